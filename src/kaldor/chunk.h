@@ -1,0 +1,106 @@
+// The chunk stream: chunk headers and little-endian values of the scene
+// file, read through the reader's own buffer.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace kaldor {
+
+// One chunk header. `end` is start + length, kept exactly in 64 bits; a
+// chunk whose end passes 2^32 - 1 is one the format cannot describe.
+struct Chunk {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::uint32_t length = 0;
+    std::uint16_t tag = 0;
+    bool at_eof = false; // the header ran into the end of the file
+};
+
+struct Stream {
+    std::FILE* in = nullptr;
+    std::unique_ptr<unsigned char[]> buf;
+    const unsigned char* p = nullptr; // next byte
+    const unsigned char* e = nullptr; // end of buffered data
+    std::uint64_t base = 0;           // file position of buf[0]
+    char string[80] = {};             // read_string's buffer
+};
+
+extern Stream stream;
+
+inline constexpr std::size_t kReadBuf = 256 * 1024;
+
+// Makes at least n bytes (n <= 16) available at stream.p; false at the end
+// of the file.
+bool fill(std::size_t n);
+
+// Ends the run: body data was wanted past the end of the file.
+[[noreturn]] void unexpected_eof();
+
+inline const unsigned char* need(std::size_t n) {
+    if (static_cast<std::size_t>(stream.e - stream.p) < n && !fill(n)) unexpected_eof();
+    const unsigned char* q = stream.p;
+    stream.p += n;
+    return q;
+}
+
+inline std::uint16_t get16(const unsigned char* q) {
+    return static_cast<std::uint16_t>(q[0] | q[1] << 8);
+}
+inline std::uint32_t get32(const unsigned char* q) {
+    return static_cast<std::uint32_t>(q[0]) | static_cast<std::uint32_t>(q[1]) << 8 |
+           static_cast<std::uint32_t>(q[2]) << 16 | static_cast<std::uint32_t>(q[3]) << 24;
+}
+float get_float(const unsigned char* q);
+
+inline std::uint8_t read_byte() {
+    return *need(1);
+}
+inline std::uint16_t read_word() {
+    return get16(need(2));
+}
+inline std::uint32_t read_dword() {
+    return get32(need(4));
+}
+inline float read_float() {
+    return get_float(need(4));
+}
+inline void read_point(float* v) {
+    const unsigned char* q = need(12);
+    v[0] = get_float(q);
+    v[1] = get_float(q + 4);
+    v[2] = get_float(q + 8);
+}
+// Reads a zero-terminated string of at most 80 bytes into stream.string.
+// Without a terminator in them, the text is cut to 79 characters.
+const char* read_string();
+
+std::uint64_t tell();
+void seek(std::uint64_t pos);
+
+void start_chunk(Chunk* chunk);
+// Moves to the chunk's end. A chunk too short to hold its header or one
+// that passes the format's 4 GiB limit leaves the stream where it is, so
+// reading always moves forward.
+void end_chunk(const Chunk* chunk);
+
+// Whether a sub-chunk lies within its parent and may be dispatched.
+inline bool inside(const Chunk& s, const Chunk& parent) {
+    return !s.at_eof && s.length >= 6 && s.end <= 0xFFFFFFFFu && s.end <= parent.end;
+}
+
+// Walks the sub-chunks of `parent` from the current position: each one that
+// lies within the parent goes to handle(sub), then the stream moves to its
+// end. The first one that does not lie within ends the walk.
+template <class F> void walk(const Chunk& parent, F&& handle) {
+    Chunk sub;
+    for (;;) {
+        start_chunk(&sub);
+        if (!inside(sub, parent)) return;
+        handle(sub);
+        end_chunk(&sub);
+    }
+}
+
+} // namespace kaldor

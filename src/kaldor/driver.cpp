@@ -1,0 +1,114 @@
+// The run sequence: names from KALDOR and the command line, the output
+// files, the scene walk, and the one place where a failed run ends.
+#include <cstdio>
+#include <cstdlib>
+
+#include "kaldor/chunk.h"
+#include "kaldor/reader.h"
+
+namespace kaldor {
+
+using torvell::abortmsg;
+using torvell::fail_print;
+
+Driver drv;
+
+void reset_all() {
+    close_input();
+    stream = Stream{};
+    rd = Reader{};
+    drv = Driver{};
+    torvell::opt_reset();
+}
+
+void parse_option(const char* option) {
+    if (option[0] == '-' || option[0] == '+') return;
+    if (drv.inname.empty()) {
+        drv.inname = option;
+        torvell::add_ext(drv.inname, "3ds", 0);
+    } else if (drv.outname.empty()) {
+        drv.outname = option;
+    } else {
+        abortmsg("Too many file names specified.\n", 1);
+    }
+}
+
+void process_args(int argc, const char* const* argv) {
+    drv.inname.clear();
+    drv.outname.clear();
+    drv.format = 1;
+    drv.bound = 2;
+    drv.smooth = 70.0f;
+    drv.verbose = 0;
+
+    if (const char* env = std::getenv("KALDOR")) {
+        for (const char* word = parse_string(env); word[0] != '\0'; word = parse_string(nullptr))
+            parse_option(word);
+    }
+    for (int i = 1; i < argc; ++i) parse_option(argv[i]);
+
+    if (drv.inname.empty()) abortmsg("No input file specified", 1);
+    if (drv.outname.empty()) {
+        drv.outname = drv.inname;
+        torvell::add_ext(drv.outname, "ent", 1);
+    } else {
+        torvell::add_ext(drv.outname, "ent", 0);
+    }
+}
+
+void write_intro(torvell::OutFile& f) {
+    f.put("}\n");
+}
+
+namespace {
+
+constexpr int kDecimalPlaces = 4;
+
+void convert(int argc, const char* const* argv) {
+    if (argc < 2) fail_print("Syntax: BRENNIK infile[.3ds] [outfile] \n");
+    process_args(argc, argv);
+
+    torvell::opt_set_format(drv.format);
+    torvell::opt_set_dec(kDecimalPlaces);
+    torvell::opt_set_bound(drv.bound);
+    torvell::opt_set_smooth(drv.smooth);
+    torvell::opt_set_quiet(drv.verbose == 0 ? 1 : 0);
+    // Names first, so that a refused name touches no file.
+    torvell::opt_set_fname(drv.outname, "");
+
+    // No output file is created or truncated unless the scene file opens.
+    if (!open_input(drv.inname)) fail_print("Cannot open input file " + drv.inname + "!\n");
+    torvell::opt_create_files();
+    if (!drv.out.open(drv.outname, "w"))
+        fail_print("Cannot open output file " + drv.outname + "!\n");
+
+    std::fputs("\nConverting--\n", stdout);
+    write_intro(drv.out);
+    parse_file();
+
+    close_input();
+    drv.out.close();
+    torvell::opt_close();
+    list_kill(drv.mtl_list);
+    drv.mtl_index.clear();
+    list_kill(drv.mprop_list);
+}
+
+} // namespace
+
+int run(int argc, const char* const* argv) {
+    reset_all();
+    int code = 0;
+    try {
+        convert(argc, argv);
+    } catch (const torvell::Abort& abort) {
+        std::fwrite(abort.text.data(), 1, abort.text.size(), stdout);
+        code = abort.code;
+    }
+    // Whatever is still open is flushed and closed, as a process exit would.
+    reset_all();
+    std::fflush(stdout);
+    return code;
+}
+
+} // namespace kaldor

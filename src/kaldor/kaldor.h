@@ -1,0 +1,152 @@
+// The conversion driver's entry, the scene records and their named lists.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <forward_list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "torvell/torvell.h"
+#include "vect/vect.h"
+
+namespace kaldor {
+
+using vect::Matrix;
+using vect::Vector;
+
+struct Colour {
+    float red = 0.0f;
+    float green = 0.0f;
+    float blue = 0.0f;
+};
+
+struct Colour_24 {
+    unsigned char red = 0;
+    unsigned char green = 0;
+    unsigned char blue = 0;
+};
+
+inline constexpr Colour Black{0.0f, 0.0f, 0.0f};
+
+// A material name that faces use. Records live in mtl_list for the run.
+struct Material {
+    char name[80] = {};
+    int external = 0;
+};
+
+// The properties of one material entry of the scene file.
+struct MatProp {
+    char name[80] = {};
+    Colour ambient = Black;
+    Colour diffuse = Black;
+    Colour specular = Black;
+    float shininess = 0.0f;
+    float transparency = 0.0f;
+    float reflection = 0.0f;
+    int self_illum = 0;
+    char tex_map[40] = {};
+    float tex_strength = 0.0f;
+    char bump_map[40] = {};
+    float bump_strength = 0.0f;
+};
+
+// One triangle as 0-based indices into its mesh's vertices.
+struct Face {
+    std::uint16_t a = 0;
+    std::uint16_t b = 0;
+    std::uint16_t c = 0;
+};
+
+struct Point3 {
+    float v[3];
+};
+
+// One triangle-mesh object.
+struct Mesh {
+    char name[80] = {};
+    unsigned vertices = 0;
+    std::vector<Point3> vertex;
+    unsigned faces = 0;
+    std::vector<Face> face;
+    std::vector<const Material*> mtl;
+    Matrix matrix = {};
+    Matrix invmatrix = {};
+    Vector center = {};
+    Vector lengths = {};
+    int hidden = 0;
+    int shadow = 1;
+};
+
+// Named lists hold their records newest first and own them.
+template <class T> using List = std::forward_list<T>;
+
+template <class T> void list_insert(List<T>& root, T&& node) {
+    root.push_front(std::move(node));
+}
+
+template <class T> T* list_find(List<T>& root, const char* name) {
+    for (T& node : root)
+        if (std::string_view(node.name) == name) return &node;
+    return nullptr;
+}
+
+template <class T> void list_kill(List<T>& root) {
+    root.clear();
+}
+
+// The driver's run state: names, streams, the named lists and the globals
+// that the reader fills.
+struct Driver {
+    std::string inname;
+    std::string outname;
+    torvell::OutFile out; // the main file
+    List<Material> mtl_list;
+    // mtl_list by name, so that a scene with many material names costs one
+    // look-up per group rather than a walk of the list.
+    std::unordered_map<std::string_view, Material*> mtl_index;
+    List<MatProp> mprop_list;
+    Colour global_amb{0.1f, 0.1f, 0.1f};
+    Colour fog_colour = Black;
+    float fog_distance = 0.0f;
+    // parse_string's word buffer and read position.
+    std::string result;
+    const char* p = nullptr;
+    // The run settings handed to the optimizer.
+    int format = 1;
+    int bound = 2;
+    float smooth = 70.0f;
+    int verbose = 0;
+};
+
+extern Driver drv;
+
+// Runs one conversion with the given command line and returns its exit
+// code. Everything the run printed has gone to standard output.
+int run(int argc, const char* const* argv);
+
+void process_args(int argc, const char* const* argv);
+void parse_option(const char* option);
+void write_intro(torvell::OutFile& f);
+
+// Successive words of a text: parse_string(text), then parse_string(nullptr)
+// until the result is empty.
+const char* parse_string(const char* str);
+
+Material* update_materials(const char* new_material, int ext);
+MatProp create_mprop();
+
+// The scene walk; reads the open scene file to the end of its outermost
+// chunk.
+void parse_file();
+
+// Starts reading the scene file `name`; false if it cannot be opened.
+bool open_input(const std::string& name);
+void close_input();
+
+// Resets every module's run state to its starting values.
+void reset_all();
+
+} // namespace kaldor

@@ -1,0 +1,39 @@
+// Lights, spotlights and cameras of named objects.
+#include "kaldor/reader.h"
+
+namespace kaldor {
+
+namespace {
+
+void parse_dl_spotlight() {
+    read_point(rd.target);
+    rd.hotspot = read_float();
+    rd.falloff = read_float();
+}
+
+} // namespace
+
+void parse_n_direct_light(const Chunk* mainchunk) {
+    int spot_flag = 0;
+    int light_off = 0;
+    read_point(rd.pos);
+    parse_colour(&rd.col);
+    walk(*mainchunk, [&](const Chunk& sub) {
+        if (sub.tag == 0x4610) {
+            parse_dl_spotlight();
+            spot_flag = 1;
+        } else if (sub.tag == 0x4620) {
+            light_off = 1;
+        }
+    });
+    if (light_off != 0) return;
+    if (spot_flag == 0)
+        write_light(drv.out, rd.obj_name, rd.pos, rd.col);
+    else
+        write_spot(drv.out, rd.obj_name, rd.pos, rd.target, rd.col, rd.hotspot, rd.falloff);
+}
+
+// A camera writes nothing; the named object's walk moves past its chunk.
+void parse_n_camera() {}
+
+} // namespace kaldor

@@ -1,0 +1,38 @@
+// The scene readers' shared state and entry points, private to the module.
+#pragma once
+
+#include "kaldor/chunk.h"
+#include "kaldor/kaldor.h"
+
+namespace kaldor {
+
+struct Reader {
+    char obj_name[80] = {};
+    // The mesh of the named object being walked, valid while have_mesh.
+    Mesh mesh;
+    bool have_mesh = false;
+    // The latest light's values.
+    Vector pos = {};
+    Colour col = Black;
+    Vector target = {};
+    float hotspot = 0.0f;
+    float falloff = 0.0f;
+    // parse_mapname's buffer, which carries over from one map chunk to the next.
+    char name[80] = {};
+};
+
+extern Reader rd;
+
+void parse_colour(Colour* colour);
+float parse_percentage();
+void parse_named_object(const Chunk* mainchunk);
+void parse_n_direct_light(const Chunk* mainchunk);
+void parse_n_camera();
+void parse_mat_entry(const Chunk* mainchunk);
+
+void write_light(torvell::OutFile& f, const char* name, const float* pos, const Colour& col);
+void write_spot(torvell::OutFile& f, const char* name, const float* pos, const float* target,
+                const Colour& col, float hotspot, float falloff);
+void write_mesh(torvell::OutFile& f, const Mesh& mesh);
+
+} // namespace kaldor

@@ -1,0 +1,86 @@
+// The shared failure path and the file-name and identifier utilities.
+#include <cstring>
+
+#include "torvell/torvell.h"
+
+namespace torvell {
+
+void abortmsg(const std::string& msg, int exit_code) {
+    throw Abort{exit_code, "\n" + msg + "\n"};
+}
+
+void fail_print(std::string text) {
+    throw Abort{1, std::move(text)};
+}
+
+void add_ext(std::string& fname, const char* ext, int force) {
+    // Only the last path component can hold the extension: a dot in a
+    // directory name is no extension.
+    std::size_t base = fname.find_last_of("/\\");
+    base = base == std::string::npos ? 0 : base + 1;
+    std::size_t dot = fname.find('.', base);
+    if (dot != std::string::npos && force == 0) return;
+    if (dot != std::string::npos) fname.resize(dot);
+    fname += '.';
+    fname += ext;
+}
+
+namespace {
+
+bool is_digit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_alnum(unsigned char c) {
+    return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+// Trailing bytes that a name loses: control codes, blanks, DEL, bytes above
+// 127 and double quotes.
+bool is_trailing_junk(unsigned char c) {
+    return c <= ' ' || c >= 127 || c == '"';
+}
+
+} // namespace
+
+void cleanup_name(char* name, std::size_t size) {
+    if (size == 0) return;
+    std::size_t len = strnlen(name, size - 1);
+    std::size_t first = 0;
+    while (first < len && (name[first] == ' ' || name[first] == '"')) ++first;
+    std::size_t last = len;
+    while (last > first && is_trailing_junk(static_cast<unsigned char>(name[last - 1]))) --last;
+
+    char out[256];
+    std::string big; // only for names longer than the stack buffer
+    char* dst = out;
+    std::size_t need = last - first + 2;
+    if (need > sizeof out) {
+        big.resize(need);
+        dst = big.data();
+    }
+    std::size_t n = 0;
+    if (last > first && is_digit(static_cast<unsigned char>(name[first]))) dst[n++] = 'N';
+    for (std::size_t i = first; i < last; ++i) {
+        auto c = static_cast<unsigned char>(name[i]);
+        dst[n++] = is_alnum(c) ? static_cast<char>(c) : '_';
+    }
+    if (n > size - 1) n = size - 1;
+    std::memcpy(name, dst, n);
+    name[n] = '\0';
+}
+
+std::string cleanup_name(std::string name) {
+    std::string buf = name;
+    buf.resize(name.size() + 2);
+    cleanup_name(buf.data(), buf.size());
+    buf.resize(std::strlen(buf.c_str()));
+    return buf;
+}
+
+void copy_name(char* dst, std::size_t size, const char* src) {
+    if (size == 0) return;
+    std::size_t n = strnlen(src, size - 1);
+    std::memcpy(dst, src, n);
+    dst[n] = '\0';
+}
+
+} // namespace torvell

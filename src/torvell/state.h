@@ -1,0 +1,76 @@
+// The optimizer's run state, private to the module.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "torvell/outfile.h"
+#include "vect/vect.h"
+
+namespace torvell {
+
+// One accepted face: corner indices into vtable in the order given, and
+// its texture.
+struct Triangle {
+    std::uint32_t vert[3];
+    std::uint32_t text_index;
+    std::uint8_t text_type;
+    std::uint8_t flag;
+};
+
+struct Point {
+    float v[3];
+};
+
+// The object's one group. Every triangle stays in it, in the order added.
+struct GroupTree {
+    std::vector<Triangle> index;
+    std::uint32_t obj_cnt = 0;
+};
+
+// Tables of the object being collected. They keep their capacity from
+// object to object, so the per-face paths allocate nothing once warm.
+struct ObjectTables {
+    std::vector<Point> vtable;
+    std::size_t vmax = 0; // expected size of vtable for this object
+    // Vertex hash: bucket heads and one chain link per vtable entry,
+    // kNone ending a chain.
+    std::vector<std::uint32_t> vert_hash;
+    std::vector<std::uint32_t> chain;
+    std::uint32_t hash_mask = 0; // 0: the 1000-bucket function is in use
+    std::vector<std::string> ttable;
+    char last_texture[64] = {};
+    bool have_last = false;
+    std::uint32_t texture_index = 0;
+    std::uint8_t texture_type = 0;
+    GroupTree groot;
+    int initialized = 0;
+};
+
+struct Optimizer {
+    int out_format = 0;
+    int dec_point = 0;
+    double fact = 1.0; // 10 to the power dec_point
+    int bound_mode = 0;
+    float smooth_angle = 0.0f;
+    int quiet_mode = 0;
+    unsigned vert_init = 0;
+    std::string out_file;
+    std::string inc_file;
+    // The include file stays open from its first brush to the end of the
+    // run and is flushed after every brush.
+    OutFile inc;
+    // Plane toggle and world-opening flag, for the whole run.
+    int timr = 1;
+    int timr2 = 0;
+    ObjectTables obj;
+};
+
+extern Optimizer opt;
+
+inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+void cleanup_object();
+
+} // namespace torvell

@@ -1,0 +1,92 @@
+// The mesh optimizer's interface, the brush writer's output file, and the
+// name and failure utilities that the whole program shares.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "torvell/outfile.h"
+
+namespace torvell {
+
+// The one way the program stops on an error: the exact text to print on
+// standard output and the exit code. Only the driver's run entry catches it.
+struct Abort {
+    int code;
+    std::string text;
+};
+
+// Prints "\n<msg>\n" (through the run entry) and ends the run with exit_code.
+[[noreturn]] void abortmsg(const std::string& msg, int exit_code);
+// Ends the run with exit code 1, printing `text` exactly as it stands.
+[[noreturn]] void fail_print(std::string text);
+
+// Gives fname the extension ext: always when force is 1 (cutting the name
+// at the first "." of its last path component), else only when that
+// component has no ".".
+void add_ext(std::string& fname, const char* ext, int force);
+
+// Turns a name into a plain identifier in place: letters, digits and
+// underscores, never starting with a digit. The result is cut to fit the
+// `size` bytes of the array, terminator included.
+void cleanup_name(char* name, std::size_t size);
+template <std::size_t N> void cleanup_name(char (&name)[N]) {
+    cleanup_name(name, N);
+}
+std::string cleanup_name(std::string name);
+
+// Copies src into the array dst of `size` bytes, cut to size - 1 bytes.
+void copy_name(char* dst, std::size_t size, const char* src);
+template <std::size_t N> void copy_name(char (&dst)[N], const char* src) {
+    copy_name(dst, N, src);
+}
+
+// Settings, checked on entry; a refused value ends the run.
+void opt_set_format(int format);
+void opt_set_dec(int dec);
+void opt_set_bound(int bound);
+void opt_set_smooth(float smooth);
+void opt_set_quiet(int quiet);
+void opt_set_vert(unsigned vert);
+
+// Fixes the main and include file names (the include name is the main name
+// with extension "map" unless inc_name is given) and refuses equal names,
+// ignoring ASCII letter case. Touches no file.
+void opt_set_fname(const std::string& out_name, const std::string& inc_name);
+// Creates both output files empty.
+void opt_create_files();
+const std::string& opt_out_file();
+const std::string& opt_inc_file();
+
+// One mesh object: a texture name before each triangle, then the pass.
+void opt_set_texture(const char* texture_name);
+// Adds a triangle with corners a, b, c; returns -1 when it is degenerate
+// and was dropped, else 0.
+int opt_add_tri(float ax, float ay, float az, float bx, float by, float bz, float cx, float cy,
+                float cz);
+// Appends the object's brush to the include file (if it has a triangle)
+// and releases the object's tables.
+void opt_write_file(const char* obj_name);
+// Flushes and closes the include file at the end of a run.
+void opt_close();
+
+// Rules of their own, visible for tests.
+int degen_tri(float ax, float ay, float az, float bx, float by, float bz, float cx, float cy,
+              float cz);
+unsigned vert_bucket(float x, float y, float z); // the 1000-bucket function
+
+// Resets every setting and table to its value at program start.
+void opt_reset();
+
+// Read-only view of the current object's tables, for tests.
+struct TablesView {
+    int initialized;
+    std::size_t vsize;
+    std::size_t tsize;
+    std::size_t tri_count;
+    std::size_t vmax;
+};
+TablesView opt_tables();
+
+} // namespace torvell
