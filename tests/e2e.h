@@ -1,0 +1,70 @@
+// Runs the built brennik in a fresh temporary directory and compares what
+// it printed, its exit code and the files it left, byte for byte.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+struct Run {
+    int code = -1;
+    std::string out; // standard output
+};
+
+// A fresh, empty directory, removed with its contents on destruction.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const std::string& bytes) const;
+    // The file's bytes, or nullopt when it does not exist.
+    std::optional<std::string> read(const std::string& name) const;
+
+  private:
+    std::string path_;
+};
+
+// Runs brennik in dir with args; KALDOR is set to *kaldor, or unset.
+Run run_brennik(const TempDir& dir, const std::vector<std::string>& args,
+                const std::optional<std::string>& kaldor = std::nullopt);
+
+// What one output file must hold after the run.
+struct FileCheck {
+    enum Kind { Exact, Absent };
+    std::string name;
+    Kind kind = Exact;
+    std::string content; // for Exact
+};
+inline FileCheck exact(std::string name, std::string content) {
+    return {std::move(name), FileCheck::Exact, std::move(content)};
+}
+inline FileCheck absent(std::string name) {
+    return {std::move(name), FileCheck::Absent, {}};
+}
+
+// One row of an end-to-end table. Files laid beforehand that no check names
+// must keep their content.
+struct Case {
+    std::string label;
+    std::vector<std::pair<std::string, std::string>> files; // laid beforehand
+    std::vector<std::string> args;
+    std::optional<std::string> kaldor;
+    int code = 0;
+    std::string out;
+    std::vector<FileCheck> checks;
+};
+
+// Runs the case and reports every difference through GoogleTest.
+void check_case(const Case& c);
+
+// The printed text of a successful run.
+inline const std::string kConverting = "\nConverting--\n";
+
+} // namespace e2e

@@ -1,0 +1,141 @@
+// Builds 3DS scene bytes in memory, so that each test shows the chunks that
+// matter: chunk(tag, body, sub-chunks...) and helpers for the common kinds.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fx {
+
+using Bytes = std::string;
+
+inline Bytes u8(std::uint8_t v) {
+    return Bytes(1, static_cast<char>(v));
+}
+inline Bytes u16(std::uint16_t v) {
+    return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+}
+inline Bytes u32(std::uint32_t v) {
+    Bytes b;
+    for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return b;
+}
+inline Bytes f32(float f) {
+    std::uint32_t v;
+    std::memcpy(&v, &f, 4);
+    return u32(v);
+}
+inline Bytes point(float x, float y, float z) {
+    return f32(x) + f32(y) + f32(z);
+}
+// A zero-terminated string.
+inline Bytes cstr(std::string_view s) {
+    return Bytes(s) + '\0';
+}
+
+template <class... Subs> Bytes cat(const Subs&... subs) {
+    Bytes b;
+    ((b += subs), ...);
+    return b;
+}
+
+// A chunk whose length field says `length`, whatever its contents hold.
+inline Bytes raw_chunk(std::uint16_t tag, std::uint32_t length, const Bytes& contents) {
+    return u16(tag) + u32(length) + contents;
+}
+
+// A well-formed chunk: header, body, then the sub-chunks.
+template <class... Subs> Bytes chunk(std::uint16_t tag, const Bytes& body, const Subs&... subs) {
+    Bytes contents = body + cat(subs...);
+    return raw_chunk(tag, static_cast<std::uint32_t>(contents.size() + 6), contents);
+}
+
+using Vec3 = std::array<float, 3>;
+using Tri = std::array<std::uint16_t, 3>;
+
+// The outermost chunk holding one mesh-data chunk with the given children.
+template <class... Subs> Bytes scene(const Subs&... subs) {
+    return chunk(0x4D4D, "", chunk(0x3D3D, "", subs...));
+}
+
+template <class... Subs> Bytes named(std::string_view name, const Subs&... subs) {
+    return chunk(0x4000, cstr(name), subs...);
+}
+
+inline Bytes points(const std::vector<Vec3>& v) {
+    Bytes b = u16(static_cast<std::uint16_t>(v.size()));
+    for (const Vec3& p : v) b += point(p[0], p[1], p[2]);
+    return chunk(0x4110, b);
+}
+
+inline Bytes group(std::string_view material, const std::vector<std::uint16_t>& faces) {
+    Bytes b = cstr(material) + u16(static_cast<std::uint16_t>(faces.size()));
+    for (std::uint16_t f : faces) b += u16(f);
+    return chunk(0x4130, b);
+}
+
+// A face array; sub-chunks (material groups) follow the face records.
+template <class... Subs> Bytes faces(const std::vector<Tri>& f, const Subs&... subs) {
+    Bytes b = u16(static_cast<std::uint16_t>(f.size()));
+    for (const Tri& t : f) b += u16(t[0]) + u16(t[1]) + u16(t[2]) + u16(0);
+    return chunk(0x4120, b, subs...);
+}
+
+template <class... Subs> Bytes trimesh(const Subs&... subs) {
+    return chunk(0x4100, "", subs...);
+}
+
+// A named object holding one triangle mesh.
+template <class... Subs>
+Bytes mesh_object(std::string_view name, const std::vector<Vec3>& v, const std::vector<Tri>& f,
+                  const Subs&... groups) {
+    return named(name, trimesh(points(v), faces(f, groups...)));
+}
+
+inline Bytes colour_f(float r, float g, float b) {
+    return chunk(0x0010, point(r, g, b));
+}
+inline Bytes colour_24(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return chunk(0x0011, u8(r) + u8(g) + u8(b));
+}
+inline Bytes pct_int(std::int16_t v) {
+    return chunk(0x0030, u16(static_cast<std::uint16_t>(v)));
+}
+inline Bytes pct_float(float v) {
+    return chunk(0x0031, f32(v));
+}
+
+// A light chunk: position, then the colour chunk and any sub-chunks.
+template <class... Subs> Bytes light(float x, float y, float z, const Subs&... subs) {
+    return chunk(0x4600, point(x, y, z), subs...);
+}
+inline Bytes spotlight(float tx, float ty, float tz, float hotspot, float falloff) {
+    return chunk(0x4610, point(tx, ty, tz) + f32(hotspot) + f32(falloff));
+}
+inline Bytes light_off() {
+    return chunk(0x4620, "");
+}
+inline Bytes camera() {
+    return chunk(0x4700, point(0, 0, 0) + point(1, 1, 1) + f32(0) + f32(50));
+}
+
+// The 64-unit cube: vertices 0 to 7 and twelve faces, two per side.
+inline std::vector<Vec3> cube_points(float s = 64) {
+    return {{0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, s, 0}, {0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}};
+}
+inline std::vector<Tri> cube_faces() {
+    return {{0, 3, 2}, {2, 1, 0}, {4, 5, 6}, {6, 7, 4}, {0, 1, 5}, {5, 4, 0},
+            {1, 2, 6}, {6, 5, 1}, {2, 3, 7}, {7, 6, 2}, {3, 0, 4}, {4, 7, 3}};
+}
+inline std::vector<std::uint16_t> all_faces(std::size_t n) {
+    std::vector<std::uint16_t> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint16_t>(i);
+    return v;
+}
+
+} // namespace fx
