@@ -33,7 +33,15 @@ void parse_n_direct_light(const Chunk* mainchunk) {
         write_spot(drv.out, rd.obj_name, rd.pos, rd.target, rd.col, rd.hotspot, rd.falloff);
 }
 
-// A camera writes nothing; the named object's walk moves past its chunk.
-void parse_n_camera() {}
+// A camera's position, target, bank angle and lens are read and write
+// nothing.
+void parse_n_camera() {
+    Vector position;
+    Vector target;
+    read_point(position);
+    read_point(target);
+    (void)read_float(); // bank angle
+    (void)read_float(); // lens
+}
 
 } // namespace kaldor
