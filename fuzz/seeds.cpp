@@ -1,0 +1,85 @@
+// Writes the fuzzer's seed scenes into the directory given as argument:
+// small complete scenes, one for each kind of chunk the reader knows.
+//   brennik_fuzz_seeds fuzz/corpus
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+
+namespace {
+
+using namespace fx;
+
+Bytes mat_entry(std::string_view name) {
+    return chunk(
+        0xAFFF, "", chunk(0xA000, cstr(name)), chunk(0xA010, "", colour_24(10, 20, 30)),
+        chunk(0xA020, "", colour_f(0.5f, 0.25f, 1.0f)), chunk(0xA030, "", colour_24(255, 255, 255)),
+        chunk(0xA040, "", pct_int(40)), chunk(0xA050, "", pct_float(0.5f)), chunk(0xA080, ""),
+        chunk(0xA200, "", pct_int(100), chunk(0xA300, cstr("wood.tga"))),
+        chunk(0xA220, "", pct_float(0.3f), chunk(0xA300, cstr("sky.tga"))),
+        chunk(0xA230, "", pct_int(20), chunk(0xA300, cstr("bump.tga"))), chunk(0xA310, ""));
+}
+
+// A cube whose faces use two materials, with smoothing groups and a matrix.
+Bytes cube_object(std::string_view name, std::string_view material) {
+    std::vector<std::uint16_t> first = {0, 1, 2, 3, 4, 5};
+    std::vector<std::uint16_t> second = {6, 7, 8, 9};
+    Bytes smooth;
+    for (int i = 0; i < 12; ++i) smooth += u32(1);
+    return named(name, trimesh(points(cube_points()),
+                               faces(cube_faces(), group(material, first), group("Other", second),
+                                     chunk(0x4150, smooth)),
+                               chunk(0x4160, point(1, 0, 0) + point(0, 1, 0) + point(0, 0, 1) +
+                                                 point(0, 0, 0))));
+}
+
+struct Seed {
+    const char* name;
+    Bytes bytes;
+};
+
+std::vector<Seed> seeds() {
+    return {
+        {"cube.3ds",
+         scene(mesh_object("Cube", cube_points(), cube_faces(), group("Stone", all_faces(12))))},
+        {"cube_materials.3ds", scene(mat_entry("Stone"), cube_object("Box", "Stone"))},
+        {"lights.3ds",
+         scene(named("Lamp", light(1, 2, 3, colour_f(1, 1, 1))),
+               named("Spot", light(10, 20, 30, colour_24(255, 128, 0), spotlight(0, 0, 0, 20, 40))),
+               named("Dark", light(0, 0, 0, colour_f(1, 1, 1), light_off())))},
+        {"material.3ds", scene(mat_entry("Brick"))},
+        {"fog.3ds", scene(chunk(0x1200, "", colour_f(0, 0, 1)), chunk(0x1201, ""),
+                          chunk(0x2100, "", colour_24(40, 40, 40)),
+                          chunk(0x2200, point(1, 2, 3) + f32(4), colour_f(0.5f, 0.5f, 0.5f),
+                                chunk(0x2210, "")),
+                          chunk(0x2201, ""))},
+        {"camera.3ds", scene(named("Eye", camera()))},
+        {"hidden.3ds", scene(named("Ghost", trimesh(points(cube_points()), faces(cube_faces())),
+                                   chunk(0x4010, ""), chunk(0x4012, "")))},
+        {"full.3ds",
+         scene(mat_entry("Stone"), chunk(0x2100, "", colour_f(0.2f, 0.2f, 0.2f)),
+               cube_object("Box", "Stone"), named("Lamp", light(32, 32, 100, colour_f(1, 1, 1))),
+               named("Spot", light(0, 0, 200, colour_f(1, 0, 0), spotlight(32, 32, 0, 30, 45))),
+               named("Eye", camera()))},
+    };
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("usage: brennik_fuzz_seeds DIR\n", stderr);
+        return 2;
+    }
+    for (const Seed& s : seeds()) {
+        std::string path = std::string(argv[1]) + "/" + s.name;
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (f == nullptr || std::fwrite(s.bytes.data(), 1, s.bytes.size(), f) != s.bytes.size() ||
+            std::fclose(f) != 0) {
+            std::perror(path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
