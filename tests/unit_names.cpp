@@ -1,1 +1,441 @@
+// The word splitter, the file-name and identifier utilities, the failure
+// text, and the optimizer's setting checks and output names.
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "kaldor/kaldor.h"
+#include "torvell/torvell.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every module's state back to its start, so that no test sees another's
+// read position or settings.
+class NamesTest : public testing::Test {
+  protected:
+    void SetUp() override { kaldor::reset_all(); }
+    void TearDown() override { kaldor::reset_all(); }
+};
+
+// ---- parse_string -------------------------------------------------------
+
+// The words of a text up to the first empty one.
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    for (const char* w = kaldor::parse_string(text.c_str()); w[0] != '\0';
+         w = kaldor::parse_string(nullptr))
+        out.emplace_back(w);
+    return out;
+}
+
+struct WordsRow {
+    const char* label;
+    std::string text;
+    std::vector<std::string> words;
+};
+
+using ParseStringTest = NamesTest;
+
+TEST_F(ParseStringTest, SplitsIntoWords) {
+    const std::string long_word(1000, 'w');
+    const std::string long_quoted = std::string(300, 'a') + " \t " + std::string(300, 'b');
+    const std::vector<WordsRow> rows = {
+        {"empty text", "", {}},
+        {"white space only", " \t\n\v\f\r  ", {}},
+        {"blank separated", "scene out", {"scene", "out"}},
+        {"every white space separates", "a\tb\nc\vd\fe\rf", {"a", "b", "c", "d", "e", "f"}},
+        {"leading and trailing blanks", "   scene   ", {"scene"}},
+        {"quoted word keeps its blanks", "\"my scene\" out", {"my scene", "out"}},
+        {"word right after closing quote", "\"quoted\"next", {"quoted", "next"}},
+        {"two quoted words touching", "\"a b\"\"c d\"", {"a b", "c d"}},
+        {"unclosed quote takes the rest", "x \"rest of  the text", {"x", "rest of  the text"}},
+        {"quote inside a word is a character", "ab\"cd ef", {"ab\"cd", "ef"}},
+        {"empty quoted word ends the list", "a \"\" b", {"a"}},
+        {"empty quoted word first", "\"\" a b", {}},
+        {"bytes above 127 are no white space",
+         "a\xA0"
+         "b \x85x",
+         {"a\xA0"
+          "b",
+          "\x85x"}},
+        {"a word of 1000 characters", "x " + long_word + " y", {"x", long_word, "y"}},
+        {"a quoted word of 606 characters", "\"" + long_quoted + "\"", {long_quoted}},
+    };
+    for (const WordsRow& r : rows) {
+        SCOPED_TRACE(r.label);
+        EXPECT_EQ(words(r.text), r.words);
+    }
+}
+
+TEST_F(ParseStringTest, UsedUpTextKeepsGivingEmptyWords) {
+    const std::string text = "one \"two";
+    EXPECT_STREQ(kaldor::parse_string(text.c_str()), "one");
+    EXPECT_STREQ(kaldor::parse_string(nullptr), "two");
+    for (int i = 0; i < 3; ++i) EXPECT_STREQ(kaldor::parse_string(nullptr), "");
+}
+
+TEST_F(ParseStringTest, WordsAfterAnEmptyQuotedWordAreStillThere) {
+    // The empty word is only the caller's end mark; the read position has
+    // moved past both quotes.
+    const std::string text = "a \"\" b";
+    EXPECT_STREQ(kaldor::parse_string(text.c_str()), "a");
+    EXPECT_STREQ(kaldor::parse_string(nullptr), "");
+    EXPECT_STREQ(kaldor::parse_string(nullptr), "b");
+    EXPECT_STREQ(kaldor::parse_string(nullptr), "");
+}
+
+TEST_F(ParseStringTest, NewTextRestartsTheReadPosition) {
+    const std::string first = "a b c", second = "x y";
+    EXPECT_STREQ(kaldor::parse_string(first.c_str()), "a");
+    EXPECT_STREQ(kaldor::parse_string(second.c_str()), "x");
+    EXPECT_STREQ(kaldor::parse_string(nullptr), "y");
+    EXPECT_STREQ(kaldor::parse_string(nullptr), "");
+}
+
+// ---- add_ext ------------------------------------------------------------
+
+struct ExtRow {
+    std::string before;
+    const char* ext;
+    int force;
+    std::string after;
+};
+
+TEST(AddExt, ExtensionBelongsToTheLastPathComponent) {
+    const std::string long_name(200, 'n');
+    const std::string long_path =
+        std::string(120, 'd') + ".x/" + std::string(120, 'e') + "/" + std::string(120, 's');
+    const std::vector<ExtRow> rows = {
+        {"scene", "3ds", 0, "scene.3ds"},
+        {"scene.dat", "3ds", 0, "scene.dat"},
+        {"scene.3ds", "ent", 1, "scene.ent"},
+        {"scene.3ds", "ent", 0, "scene.3ds"},
+        {"out.a.b", "map", 1, "out.map"},
+        {"out.a.b", "map", 0, "out.a.b"},
+        {"scene.", "3ds", 0, "scene."},
+        {"scene.", "ent", 1, "scene.ent"},
+        {"scene", "ent", 1, "scene.ent"},
+        {"..\\scene", "3ds", 0, "..\\scene.3ds"},
+        {"..\\scene.3ds", "ent", 1, "..\\scene.ent"},
+        {"..\\scene", "ent", 1, "..\\scene.ent"},
+        {"../scene", "3ds", 0, "../scene.3ds"},
+        {"../scene.3ds", "ent", 1, "../scene.ent"},
+        {"../scene", "ent", 1, "../scene.ent"},
+        {"./scene.3ds", "ent", 1, "./scene.ent"},
+        {"./scene.ent", "map", 1, "./scene.map"},
+        {"./scene", "3ds", 0, "./scene.3ds"},
+        {"dir.v2/scene", "3ds", 0, "dir.v2/scene.3ds"},
+        {"dir.v2/scene.3ds", "ent", 1, "dir.v2/scene.ent"},
+        {"dir.v2/scene.a.b", "map", 1, "dir.v2/scene.map"},
+        {"a.b/c.d\\e", "3ds", 0, "a.b/c.d\\e.3ds"},
+        {"a.b\\c.d/e.f.g", "map", 1, "a.b\\c.d/e.map"},
+        {"dir/.hidden", "3ds", 0, "dir/.hidden"},
+        {long_name, "3ds", 0, long_name + ".3ds"},
+        {long_name + ".3ds", "ent", 1, long_name + ".ent"},
+        {long_path, "3ds", 0, long_path + ".3ds"},
+        {long_path + ".3ds", "map", 1, long_path + ".map"},
+    };
+    for (const ExtRow& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.before << " " << r.ext << " force " << r.force);
+        std::string name = r.before;
+        torvell::add_ext(name, r.ext, r.force);
+        EXPECT_EQ(name, r.after);
+    }
+}
+
+// ---- cleanup_name -------------------------------------------------------
+
+struct CleanRow {
+    std::string in;
+    std::string out;
+};
+
+std::vector<CleanRow> clean_rows() {
+    return {
+        {"\"Wall-1\"", "Wall_1"},
+        {" 3ds box\t", "N3ds_box"},
+        {"12", "N12"},
+        {"-12", "_12"},
+        {"\tBox", "_Box"},
+        {"    ", ""},
+        {"", ""},
+        {"\"\"", ""},
+        {" \" \"name", "name"},
+        {" \"7up\" ", "N7up"},
+        {"a\tb\r\n", "a_b"},
+        {"a\nb", "a_b"},
+        {"ab\xE9", "ab"},
+        {"a\xE9"
+         "b",
+         "a_b"},
+        {"a\x7F", "a"},
+        {"a\x7F"
+         "b",
+         "a_b"},
+        {"x\"\x01 \xFF\x1F", "x"},
+        {"a b  c", "a_b__c"},
+        {"_x", "_x"},
+        {"Mat.01", "Mat_01"},
+        {"\x01"
+         "a",
+         "_a"},
+        {std::string(300, '7'), "N" + std::string(300, '7')},
+        {std::string(299, 'a') + "-", std::string(299, 'a') + "_"},
+    };
+}
+
+TEST(CleanupName, MakesPlainIdentifiers) {
+    for (const CleanRow& r : clean_rows()) {
+        SCOPED_TRACE(testing::Message() << "input \"" << r.in << "\"");
+        EXPECT_EQ(torvell::cleanup_name(r.in), r.out);
+    }
+}
+
+TEST(CleanupName, CleaningAgainChangesNothing) {
+    for (const CleanRow& r : clean_rows()) {
+        SCOPED_TRACE(testing::Message() << "input \"" << r.in << "\"");
+        EXPECT_EQ(torvell::cleanup_name(r.out), r.out);
+    }
+}
+
+TEST(CleanupName, ArrayFormMatchesAndNeverWritesPastTheArray) {
+    for (const CleanRow& r : clean_rows()) {
+        SCOPED_TRACE(testing::Message() << "input \"" << r.in << "\"");
+        // Room for the result: the same text as the string form.
+        std::vector<char> roomy(r.in.size() + 2, '\0');
+        std::copy(r.in.begin(), r.in.end(), roomy.begin());
+        torvell::cleanup_name(roomy.data(), roomy.size());
+        EXPECT_EQ(std::string(roomy.data()), r.out);
+
+        // Exactly the input's room: the result is cut to fit, and the guard
+        // bytes behind the array stay as they were.
+        const std::size_t size = r.in.size() + 1;
+        std::vector<char> tight(size + 8, '#');
+        std::copy(r.in.begin(), r.in.end(), tight.begin());
+        tight[r.in.size()] = '\0';
+        torvell::cleanup_name(tight.data(), size);
+        const std::string got(tight.data());
+        EXPECT_LT(got.size(), size);
+        EXPECT_EQ(r.out.compare(0, got.size(), got), 0) << got;
+        for (std::size_t i = size; i < tight.size(); ++i) EXPECT_EQ(tight[i], '#');
+    }
+}
+
+TEST(CleanupName, DigitPrefixFitsAnArrayWithRoomForIt) {
+    char name[4] = "12";
+    torvell::cleanup_name(name);
+    EXPECT_STREQ(name, "N12");
+}
+
+// ---- abortmsg -----------------------------------------------------------
+
+TEST(AbortMsg, MessageStandsBetweenTwoNewlines) {
+    try {
+        torvell::abortmsg("No input file specified", 1);
+        FAIL() << "abortmsg returned";
+    } catch (const torvell::Abort& a) {
+        EXPECT_EQ(a.code, 1);
+        EXPECT_EQ(a.text, "\nNo input file specified\n");
+    }
+    try {
+        torvell::abortmsg("Too many file names specified.\n", 3);
+        FAIL() << "abortmsg returned";
+    } catch (const torvell::Abort& a) {
+        EXPECT_EQ(a.code, 3);
+        EXPECT_EQ(a.text, "\nToo many file names specified.\n\n");
+    }
+}
+
+// ---- optimizer settings -------------------------------------------------
+
+struct SettingRow {
+    std::string label;
+    std::function<void()> call;
+    const char* refusal; // nullptr: accepted
+};
+
+std::string refusal_text(const char* op) {
+    return std::string("\nERROR: Invalid parameter passed to ") + op + ".\n";
+}
+
+using OptSettingsTest = NamesTest;
+
+TEST_F(OptSettingsTest, RangeChecks) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<SettingRow> rows;
+    auto ints = [&](const char* op, void (*f)(int), std::vector<int> ok, std::vector<int> bad) {
+        for (int v : ok)
+            rows.push_back(
+                {std::string(op) + "(" + std::to_string(v) + ")", [f, v] { f(v); }, nullptr});
+        for (int v : bad)
+            rows.push_back({std::string(op) + "(" + std::to_string(v) + ")", [f, v] { f(v); }, op});
+    };
+    ints("opt_set_format", torvell::opt_set_format, {0, 1, 2, 3}, {-1, 4, INT_MIN, INT_MAX});
+    ints("opt_set_dec", torvell::opt_set_dec, {0, 4, 9}, {-1, 10, INT_MIN, INT_MAX});
+    ints("opt_set_bound", torvell::opt_set_bound, {0, 1, 2}, {-1, 3, INT_MIN, INT_MAX});
+    ints("opt_set_quiet", torvell::opt_set_quiet, {0, 1}, {-1, 2, INT_MIN, INT_MAX});
+    for (float v : {0.0f, -0.0f, 70.0f, 180.0f, FLT_MIN, std::nextafter(180.0f, 0.0f)})
+        rows.push_back({"opt_set_smooth(" + std::to_string(v) + ")",
+                        [v] { torvell::opt_set_smooth(v); }, nullptr});
+    for (float v : {-0.5f, 180.5f, std::nextafter(180.0f, 200.0f), -FLT_MIN, inf, -inf, nan})
+        rows.push_back({"opt_set_smooth(" + std::to_string(v) + ")",
+                        [v] { torvell::opt_set_smooth(v); }, "opt_set_smooth"});
+
+    for (const SettingRow& r : rows) {
+        SCOPED_TRACE(r.label);
+        if (r.refusal == nullptr) {
+            EXPECT_NO_THROW(r.call());
+            continue;
+        }
+        try {
+            r.call();
+            ADD_FAILURE() << "accepted";
+        } catch (const torvell::Abort& a) {
+            EXPECT_EQ(a.code, 1);
+            EXPECT_EQ(a.text, refusal_text(r.refusal));
+        }
+    }
+}
+
+// ---- output names -------------------------------------------------------
+
+// A fresh directory under the system's temp dir, removed afterwards.
+class ScratchDir {
+  public:
+    ScratchDir() {
+        std::string tmpl = (fs::temp_directory_path() / "brennik-names-XXXXXX").string();
+        if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = tmpl;
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(path_)) out.push_back(e.path().filename());
+        return out;
+    }
+
+  private:
+    fs::path path_;
+};
+
+std::string slurp(const std::string& name) {
+    std::ifstream f(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+using OptFnameTest = NamesTest;
+
+TEST_F(OptFnameTest, IncludeNameIsMainNameWithExtensionMap) {
+    const std::string long_name(200, 'o');
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"scene.ent", "scene.map"},
+        {"out.txt", "out.map"},
+        {"out", "out.map"},
+        {"out.a.b", "out.map"},
+        {"out.map.ent", "out.map"},
+        {"../out.ent", "../out.map"},
+        {"..\\out.ent", "..\\out.map"},
+        {"./out.ent", "./out.map"},
+        {"dir.v2/out.ent", "dir.v2/out.map"},
+        {"dir.v2/out", "dir.v2/out.map"},
+        {long_name + ".ent", long_name + ".map"},
+    };
+    for (const auto& [main_name, inc_name] : rows) {
+        SCOPED_TRACE(main_name);
+        kaldor::reset_all();
+        torvell::opt_set_format(1);
+        EXPECT_NO_THROW(torvell::opt_set_fname(main_name, ""));
+        EXPECT_EQ(torvell::opt_out_file(), main_name);
+        EXPECT_EQ(torvell::opt_inc_file(), inc_name);
+    }
+}
+
+TEST_F(OptFnameTest, EqualNamesAreRefusedIgnoringLetterCase) {
+    for (const char* main_name :
+         {"out.map", "out.MAP", "OUT.Map", "dir.v2/out.map", "../x.mAp", "..\\x.map"}) {
+        SCOPED_TRACE(main_name);
+        kaldor::reset_all();
+        torvell::opt_set_format(1);
+        try {
+            torvell::opt_set_fname(main_name, "");
+            ADD_FAILURE() << "accepted";
+        } catch (const torvell::Abort& a) {
+            EXPECT_EQ(a.code, 1);
+            EXPECT_EQ(a.text, "\nMain file and include file cannot have the same name\n");
+        }
+    }
+}
+
+TEST_F(OptFnameTest, NamingTouchesNoFileAndCreatingEmptiesBoth) {
+    ScratchDir dir;
+    const std::string main_name = dir.file("scene.ent");
+    torvell::opt_set_format(1);
+    torvell::opt_set_fname(main_name, "");
+    EXPECT_TRUE(dir.entries().empty());
+
+    { std::ofstream(dir.file("scene.map")) << "old brushes"; }
+    torvell::opt_create_files();
+    EXPECT_TRUE(fs::exists(main_name));
+    EXPECT_EQ(slurp(main_name), "");
+    EXPECT_TRUE(fs::exists(dir.file("scene.map")));
+    EXPECT_EQ(slurp(dir.file("scene.map")), "");
+}
+
+TEST_F(OptFnameTest, RefusedNamesTouchNoFile) {
+    ScratchDir dir;
+    { std::ofstream(dir.file("out.MAP")) << "keep"; }
+    torvell::opt_set_format(1);
+    EXPECT_THROW(torvell::opt_set_fname(dir.file("out.MAP"), ""), torvell::Abort);
+    EXPECT_EQ(slurp(dir.file("out.MAP")), "keep");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.MAP"});
+}
+
+TEST_F(OptFnameTest, UncreatableFilesGiveTheirNames) {
+    ScratchDir dir;
+    torvell::opt_set_format(1);
+    const std::string missing = dir.file("nodir/out.ent");
+    torvell::opt_set_fname(missing, "");
+    try {
+        torvell::opt_create_files();
+        ADD_FAILURE() << "created " << missing;
+    } catch (const torvell::Abort& a) {
+        EXPECT_EQ(a.code, 1);
+        EXPECT_EQ(a.text, "Cannot open output file " + missing + "\n");
+    }
+
+    // The include name is a directory: the main file is left, empty.
+    fs::create_directory(dir.file("out.map"));
+    kaldor::reset_all();
+    torvell::opt_set_format(1);
+    torvell::opt_set_fname(dir.file("out.ent"), "");
+    try {
+        torvell::opt_create_files();
+        ADD_FAILURE() << "created " << dir.file("out.map");
+    } catch (const torvell::Abort& a) {
+        EXPECT_EQ(a.code, 1);
+        EXPECT_EQ(a.text, "Cannot open output file " + dir.file("out.map") + "\n");
+    }
+    EXPECT_TRUE(fs::exists(dir.file("out.ent")));
+    EXPECT_EQ(slurp(dir.file("out.ent")), "");
+}
+
+} // namespace
