@@ -1,0 +1,22 @@
+# Replays the fuzzer's seed scenes (each must convert, exit 0) and every
+# input that ever crashed the fuzz target (fuzz/regressions: exit 0 or 1)
+# through the built brennik: no crash, no hang, no sanitizer report. Under
+# the asan preset the binary carries the sanitizers.
+file(GLOB fuzz_seed_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/corpus/*)
+file(GLOB fuzz_regression_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/regressions/*)
+
+function(add_fuzz_replay kind file codes)
+  get_filename_component(name ${file} NAME)
+  add_test(NAME fuzz_replay.${kind}.${name}
+           COMMAND ${CMAKE_COMMAND} -DBRENNIK=$<TARGET_FILE:brennik> -DINPUT=${file}
+                   -DWORK=${CMAKE_CURRENT_BINARY_DIR}/fuzz_replay/${kind}.${name}
+                   "-DCODES=${codes}" -P ${PROJECT_SOURCE_DIR}/fuzz/replay.cmake)
+  set_tests_properties(fuzz_replay.${kind}.${name} PROPERTIES TIMEOUT 30)
+endfunction()
+
+foreach(file IN LISTS fuzz_seed_files)
+  add_fuzz_replay(seed ${file} "0")
+endforeach()
+foreach(file IN LISTS fuzz_regression_files)
+  add_fuzz_replay(regression ${file} "0;1")
+endforeach()
