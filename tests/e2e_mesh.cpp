@@ -1,1 +1,637 @@
+// Mesh objects through the real binary: the brushes of the include file,
+// the plane toggle that runs across objects, degenerate faces, materials,
+// hidden objects, index and stream failures, and the chunk stream's edge
+// cases.
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e.h"
+#include "fixture.h"
+
+namespace {
+
+using e2e::Case;
+using e2e::exact;
+using e2e::kConverting;
+using fx::Bytes;
+using fx::chunk;
+using fx::named;
+using fx::raw_chunk;
+using fx::scene;
+using fx::trimesh;
+
+const std::string kIntro = "}\n";
+const std::string kWorld = "{\n\"classname\" \"worldspawn\"\n\"wad\" \"gfx\\medieval.wad\"\n";
+
+// Bounds the CPU time of every child started while it lives, so that a
+// walk that never moves forward fails its case instead of hanging.
+class CpuLimit {
+  public:
+    explicit CpuLimit(rlim_t seconds) {
+        getrlimit(RLIMIT_CPU, &old_);
+        rusage used{};
+        getrusage(RUSAGE_SELF, &used);
+        rlimit lim = old_;
+        lim.rlim_cur = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) + seconds;
+        if (old_.rlim_max != RLIM_INFINITY && lim.rlim_cur > old_.rlim_max)
+            lim.rlim_cur = old_.rlim_max;
+        setrlimit(RLIMIT_CPU, &lim);
+    }
+    ~CpuLimit() { setrlimit(RLIMIT_CPU, &old_); }
+    CpuLimit(const CpuLimit&) = delete;
+    CpuLimit& operator=(const CpuLimit&) = delete;
+
+  private:
+    rlimit old_{};
+};
+
+void check_all(const std::vector<Case>& cases) {
+    CpuLimit limit(20);
+    for (const Case& c : cases) e2e::check_case(c);
+}
+
+// A run on scene.3ds: scene.ent is the main file, scene.map the include file.
+Case run_on(std::string label, const Bytes& bytes, int code, std::string out, std::string map,
+            std::string ent = kIntro) {
+    return Case{std::move(label),
+                {{"scene.3ds", bytes}},
+                {"scene"},
+                std::nullopt,
+                code,
+                std::move(out),
+                {exact("scene.ent", std::move(ent)), exact("scene.map", std::move(map))}};
+}
+Case ok(std::string label, const Bytes& bytes, std::string map, std::string ent = kIntro) {
+    return run_on(std::move(label), bytes, 0, kConverting, std::move(map), std::move(ent));
+}
+Case fails(std::string label, const Bytes& bytes, const std::string& message, std::string map,
+           std::string ent = kIntro) {
+    return run_on(std::move(label), bytes, 1, kConverting + "\n" + message + "\n", std::move(map),
+                  std::move(ent));
+}
+
+// One plane as the brush writer prints it, each point already as text.
+std::string plane(const std::string& p1, const std::string& p2, const std::string& p3,
+                  const std::string& texture = "Default") {
+    return "\t\n( " + p1 + " ) ( " + p2 + " ) ( " + p3 + " ) " + texture + " 0 0 0 1.0 1.0";
+}
+std::string brush(const std::string& planes = "") {
+    return "{" + planes + "\n}\n";
+}
+
+// A strip of n triangles: the k-th has the corners (x, 0, 0), (x, 8, 0),
+// (x, 0, 8) with x = x0 + k, listed as face (3k, 3k+1, 3k+2), so that each
+// plane shows which triangle it came from.
+template <class... Groups> Bytes strip_mesh(int n, int x0, const Groups&... groups) {
+    std::vector<fx::Vec3> v;
+    std::vector<fx::Tri> f;
+    for (int k = 0; k < n; ++k) {
+        auto x = static_cast<float>(x0 + k);
+        v.push_back({x, 0, 0});
+        v.push_back({x, 8, 0});
+        v.push_back({x, 0, 8});
+        auto i = static_cast<std::uint16_t>(3 * k);
+        f.push_back({i, static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(i + 2)});
+    }
+    return trimesh(fx::points(v), fx::faces(f, groups...));
+}
+template <class... Groups>
+Bytes strip(const std::string& name, int n, int x0, const Groups&... groups) {
+    return named(name, strip_mesh(n, x0, groups...));
+}
+// The plane of the strip triangle at x: corners a, c, b.
+std::string strip_plane(int x, const std::string& texture = "Default") {
+    std::string s = std::to_string(x);
+    return plane(s + ", 0, 0", s + ", 0, 8", s + ", 8, 0", texture);
+}
+// A two-triangle strip gives a one-plane brush and leaves the toggle as it
+// found it: a probe that shows whether an object was read.
+Bytes pair(const std::string& name, int x0) {
+    return strip(name, 2, x0);
+}
+std::string pair_brush(int x0) {
+    return brush(strip_plane(x0));
+}
+
+// A named object holding one triangle mesh with the given points and faces.
+template <class... Subs>
+Bytes mesh(const std::string& name, const std::vector<fx::Vec3>& v, const std::vector<fx::Tri>& f,
+           const Subs&... groups) {
+    return fx::mesh_object(name, v, f, groups...);
+}
+
+const std::vector<fx::Vec3> kTri = {{0, 0, 0}, {8, 0, 0}, {0, 8, 0}};
+const std::string kTriPlane = plane("0, 0, 0", "0, 8, 0", "8, 0, 0");
+
+Bytes hidden() {
+    return chunk(0x4010, "");
+}
+Bytes no_shadow() {
+    return chunk(0x4012, "");
+}
+
+// A named object holding a spotlight: its name comes back as the class name.
+Bytes spot_named(const Bytes& name_bytes) {
+    return chunk(0x4000, name_bytes,
+                 fx::light(1, 2, 3, fx::colour_f(1, 1, 1), fx::spotlight(0, 0, 0, 10, 20)));
+}
+std::string spot_entity(const std::string& name) {
+    return "{\n\"classname\" \"" + name + "\"\n\"origin\" \"1 2 3\"\n\"angle\" \"0\"\n}\n";
+}
+
+TEST(MeshBrush, WorkedExampleCube) {
+    Bytes cube = fx::mesh_object("Cube", fx::cube_points(), fx::cube_faces(),
+                                 fx::group("WALL", fx::all_faces(12)));
+    const std::string map = "{\n"
+                            "\"classname\" \"worldspawn\"\n"
+                            "\"wad\" \"gfx\\medieval.wad\"\n"
+                            "{\t\n"
+                            "( 0, 0, 0 ) ( 64, 64, 0 ) ( 0, 64, 0 ) WALL 0 0 0 1.0 1.0\t\n"
+                            "( 0, 0, 64 ) ( 64, 64, 64 ) ( 64, 0, 64 ) WALL 0 0 0 1.0 1.0\t\n"
+                            "( 0, 0, 0 ) ( 64, 0, 64 ) ( 64, 0, 0 ) WALL 0 0 0 1.0 1.0\t\n"
+                            "( 64, 0, 0 ) ( 64, 64, 64 ) ( 64, 64, 0 ) WALL 0 0 0 1.0 1.0\t\n"
+                            "( 64, 64, 0 ) ( 0, 64, 64 ) ( 0, 64, 0 ) WALL 0 0 0 1.0 1.0\t\n"
+                            "( 0, 64, 0 ) ( 0, 0, 64 ) ( 0, 0, 0 ) WALL 0 0 0 1.0 1.0\n"
+                            "}\n";
+    check_all({ok("cube alone", scene(cube), map),
+               // After 12 triangles the toggle is back at its start: the second
+               // cube gets the same planes, and the world opening is not repeated.
+               ok("two cubes", scene(cube, cube), map + map.substr(kWorld.size()))});
+}
+
+TEST(MeshBrush, PlaneToggleRunsAcrossObjects) {
+    check_all({
+        ok("12, 5 and 4 triangles",
+           scene(strip("A", 12, 100), strip("B", 5, 200), strip("C", 4, 300)),
+           kWorld +
+               brush(strip_plane(100) + strip_plane(102) + strip_plane(104) + strip_plane(106) +
+                     strip_plane(108) + strip_plane(110)) +
+               brush(strip_plane(200) + strip_plane(202) + strip_plane(204)) +
+               brush(strip_plane(301) + strip_plane(303))),
+        ok("one-triangle objects: plane, empty brush, plane",
+           scene(strip("A", 1, 10), strip("B", 1, 20), strip("C", 1, 30)),
+           kWorld + brush(strip_plane(10)) + brush() + brush(strip_plane(30))),
+        ok("after an object of 3 triangles the next one starts with a skip",
+           scene(strip("A", 3, 10), strip("B", 2, 20)),
+           kWorld + brush(strip_plane(10) + strip_plane(12)) + brush(strip_plane(21))),
+    });
+}
+
+TEST(MeshBrush, DegenerateFaces) {
+    // One face (0, 1, 2); `planes` is the brush's plane when it is kept.
+    auto one = [](const std::string& label, const std::vector<fx::Vec3>& v,
+                  const std::string& planes) {
+        return ok(label, scene(mesh("D", v, {{0, 1, 2}})),
+                  planes.empty() ? "" : kWorld + brush(planes));
+    };
+    const std::string dropped;
+    const std::string origin = plane("0, 0, 0", "0, 0, 0", "0, 0, 0");
+    check_all({
+        one("collinear corners", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, dropped),
+        one("two equal corners", {{5, 5, 5}, {5, 5, 5}, {9, 0, 0}}, dropped),
+        one("corners that all round to the origin", {{0, 0, 0}, {0.00004f, 0, 0}, {0, 0.00004f, 0}},
+            dropped),
+        one("the same face ten times the size", {{0, 0, 0}, {0.0004f, 0, 0}, {0, 0.0004f, 0}},
+            origin),
+        one("legs of 0.0001", {{0, 0, 0}, {0.0001f, 0, 0}, {0, 0.0001f, 0}}, dropped),
+        one("legs of 0.0002", {{0, 0, 0}, {0.0002f, 0, 0}, {0, 0.0002f, 0}}, origin),
+        // Unrounded the legs give 1.96e-8; rounded to 4 places they are 0.0001.
+        one("legs of 0.00014 round down to 0.0001", {{0, 0, 0}, {0.00014f, 0, 0}, {0, 0.00014f, 0}},
+            dropped),
+        // Rounding takes the floor of v * 10000 + 0.5: -1.1 goes to -2.
+        one("legs of -0.00016 round to -0.0002", {{0, 0, 0}, {-0.00016f, 0, 0}, {0, -0.00016f, 0}},
+            plane("0, 0, 0", "0, -0, 0", "-0, 0, 0")),
+        // Dropped faces take no part in the toggle: of t0, d, t1, t2 the planes
+        // come from t0 and t2, the first and third accepted triangles.
+        ok("a dropped face does not advance the toggle",
+           scene(mesh("T",
+                      {{1, 0, 0},
+                       {1, 8, 0},
+                       {1, 0, 8},
+                       {0, 0, 0},
+                       {1, 0, 0},
+                       {2, 0, 0},
+                       {2, 0, 0},
+                       {2, 8, 0},
+                       {2, 0, 8},
+                       {3, 0, 0},
+                       {3, 8, 0},
+                       {3, 0, 8}},
+                      {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {9, 10, 11}})),
+           kWorld + brush(strip_plane(1) + strip_plane(3))),
+        ok("an object of dropped faces only writes nothing and leaves the toggle",
+           scene(strip("A", 1, 10), mesh("D", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{0, 1, 2}}),
+                 strip("C", 2, 30)),
+           kWorld + brush(strip_plane(10)) + brush(strip_plane(31))),
+    });
+}
+
+TEST(MeshBrush, CornerOrderAndNumbers) {
+    check_all({
+        ok("face (4, 5, 6) gives vertex 4, then 6, then 5",
+           scene(mesh("O",
+                      {{9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {4, 0, 0}, {0, 5, 0}, {0, 0, 6}},
+                      {{4, 5, 6}})),
+           kWorld + brush(plane("4, 0, 0", "0, 0, 6", "0, 5, 0"))),
+        ok("whole numbers: -0.4, 0.5, 2.5, 99.7, 3.5, -2.5 and (0.4, -12.6, 99.9)",
+           scene(mesh("N", {{-0.4f, 0.5f, 2.5f}, {99.7f, 3.5f, -2.5f}, {0.4f, -12.6f, 99.9f}},
+                      {{0, 1, 2}})),
+           kWorld + brush(plane("-0, 0, 2", "0, -13, 100", "100, 4, -2"))),
+        ok("large coordinates keep every digit",
+           scene(mesh("L", {{1e10f, -1e10f, 0}, {0, 0, 0}, {0, 0, 1}}, {{0, 1, 2}})),
+           kWorld + brush(plane("10000000000, -10000000000, 0", "0, 0, 1", "0, 0, 0"))),
+        ok("corners shared by faces print the same",
+           scene(mesh("S", {{0, 0, 0}, {8, 0, 0}, {0, 8, 0}, {8, 8, 0}},
+                      {{0, 1, 2}, {3, 1, 2}, {2, 1, 3}})),
+           kWorld + brush(plane("0, 0, 0", "0, 8, 0", "8, 0, 0") +
+                          plane("0, 8, 0", "8, 8, 0", "8, 0, 0"))),
+    });
+}
+
+TEST(MeshBrush, MaterialGroups) {
+    const std::string long79(79, 'a');
+    const std::string digit79 = "1" + std::string(78, 'b');
+    check_all({
+        ok("Red Brick is cleaned to Red_Brick",
+           scene(strip("M", 1, 1, fx::group("Red Brick", {0}))),
+           kWorld + brush(strip_plane(1, "Red_Brick"))),
+        ok("faces without a group carry Default", scene(strip("M", 3, 1, fx::group("Stone", {0}))),
+           kWorld + brush(strip_plane(1, "Stone") + strip_plane(3))),
+        ok("the later group wins",
+           scene(strip("M", 1, 1, fx::group("First", {0}), fx::group("Second", {0}))),
+           kWorld + brush(strip_plane(1, "Second"))),
+        ok("a group with no face changes nothing", scene(strip("M", 1, 1, fx::group("Unused", {}))),
+           kWorld + brush(strip_plane(1))),
+        ok("one group names faces in any order", scene(strip("M", 3, 1, fx::group("Tile", {2, 0}))),
+           kWorld + brush(strip_plane(1, "Tile") + strip_plane(3, "Tile"))),
+        ok("names differing in case are different materials",
+           scene(strip("M", 3, 1, fx::group("wall", {0}), fx::group("WALL", {2}))),
+           kWorld + brush(strip_plane(1, "wall") + strip_plane(3, "WALL"))),
+        ok("a name that cleans to nothing prints as an empty texture",
+           scene(strip("M", 1, 1, fx::group("   ", {0}))),
+           kWorld + brush(plane("1, 0, 0", "1, 0, 8", "1, 8, 0", ""))),
+        ok("a texture name is cut to 63 characters",
+           scene(strip("M", 1, 1, fx::group(long79, {0}))),
+           kWorld + brush(strip_plane(1, std::string(63, 'a')))),
+        ok("a 79-character name that gains its N is cut again",
+           scene(strip("M", 1, 1, fx::group(digit79, {0}))),
+           kWorld + brush(strip_plane(1, "N1" + std::string(61, 'b')))),
+        ok("texture names do not carry over to the next object",
+           scene(strip("A", 2, 1, fx::group("Stone", {0, 1})), pair("B", 5)),
+           kWorld + brush(strip_plane(1, "Stone")) + pair_brush(5)),
+    });
+}
+
+TEST(MeshObject, HiddenAndEmptyObjects) {
+    Bytes bad_corner = trimesh(fx::points(kTri), fx::faces({{0, 1, 3}}));
+    check_all({
+        ok("hidden after the triangle mesh: no brush",
+           scene(named("H", strip_mesh(1, 1), hidden())), ""),
+        ok("hidden before the triangle mesh: written",
+           scene(named("H", hidden(), strip_mesh(1, 1))), kWorld + brush(strip_plane(1))),
+        ok("casting no shadow changes nothing", scene(named("H", strip_mesh(1, 1), no_shadow())),
+           kWorld + brush(strip_plane(1))),
+        ok("a hidden object takes no part in the toggle",
+           scene(named("H", strip_mesh(1, 1), hidden()), strip("V", 1, 5)),
+           kWorld + brush(strip_plane(5))),
+        ok("a hidden flag stays with its own object",
+           scene(named("H", strip_mesh(2, 1), hidden()), pair("V", 5)), kWorld + pair_brush(5)),
+        ok("a hidden object's corners are not checked", scene(named("H", bad_corner, hidden())),
+           ""),
+        ok("no objects at all", scene(), ""),
+        ok("a named object with only a name", scene(named("Only")), ""),
+        ok("zero counts", scene(named("Z", trimesh(fx::points({}), fx::faces({})))), ""),
+        ok("a triangle mesh without arrays", scene(named("Z", trimesh())), ""),
+        ok("the world opening waits for the first triangle",
+           scene(named("Z", trimesh(fx::points({}), fx::faces({}))), named("E"), pair("P", 7)),
+           kWorld + pair_brush(7)),
+        ok("a light object writes no brush",
+           scene(named("Lamp", fx::light(1, 2, 3, fx::colour_f(1, 1, 1)))), "",
+           kIntro + "{\n\"classname\" light\n\"origin\" \"1 2 3\"\n\"angle\" \"0\"\n}\n"),
+    });
+}
+
+TEST(MeshObject, ArraysAndMeshChunks) {
+    check_all({
+        ok("point array after the face array",
+           scene(named("P", trimesh(fx::faces({{0, 1, 2}}), fx::points(kTri)))),
+           kWorld + brush(kTriPlane)),
+        ok("two triangle meshes: only the second is written",
+           scene(named("T", strip_mesh(1, 10), strip_mesh(2, 20))),
+           kWorld + brush(strip_plane(20))),
+        ok("a second point array replaces the first",
+           scene(named("P", trimesh(fx::points({{50, 50, 50}, {60, 0, 0}, {0, 70, 0}}),
+                                    fx::points(kTri), fx::faces({{0, 1, 2}})))),
+           kWorld + brush(kTriPlane)),
+        ok("a second face array replaces the first, groups and all",
+           scene(named("F", trimesh(fx::points(kTri), fx::faces({{0, 0, 0}}, fx::group("Old", {0})),
+                                    fx::faces({{0, 1, 2}})))),
+           kWorld + brush(kTriPlane)),
+        ok("the flags word, smoothing groups and the local matrix change nothing",
+           scene(named("X", trimesh(fx::points(kTri),
+                                    chunk(0x4120,
+                                          fx::u16(1) + fx::u16(0) + fx::u16(1) + fx::u16(2) +
+                                              fx::u16(0xFFFF),
+                                          chunk(0x4150, fx::u32(0xFFFFFFFF))),
+                                    chunk(0x4160, Bytes(48, '\x7F'))))),
+           kWorld + brush(kTriPlane)),
+    });
+}
+
+TEST(MeshFailure, IndexOutOfRange) {
+    auto err = [](const std::string& name) {
+        return "Error: Face index out of range in object " + name;
+    };
+    auto faces_of = [](const std::string& name, const std::vector<fx::Tri>& f) {
+        return named(name, trimesh(fx::points(kTri), fx::faces(f)));
+    };
+    check_all({
+        fails("corner a at the vertex count", scene(pair("A", 1), faces_of("Bad Obj", {{3, 1, 2}})),
+              err("Bad_Obj"), kWorld + pair_brush(1)),
+        fails("corner b at 65535", scene(faces_of("B", {{0, 65535, 2}})), err("B"), ""),
+        fails("corner c past the count, after good faces",
+              scene(faces_of("C", {{0, 1, 2}, {0, 1, 2}, {2, 1, 4}})), err("C"), ""),
+        fails("faces without any point array",
+              scene(named("NoPoints", trimesh(fx::faces({{0, 0, 0}})))), err("NoPoints"), ""),
+        ok("a later point array brings the corners into range",
+           scene(named("Late", trimesh(fx::faces({{0, 1, 2}}), fx::points(kTri)))),
+           kWorld + brush(kTriPlane)),
+        fails("a group face at the face count",
+              scene(pair("A", 1), named("G", trimesh(fx::points(kTri),
+                                                     fx::faces({{0, 1, 2}}, fx::group("M", {1}))))),
+              err("G"), kWorld + pair_brush(1)),
+        fails("a group face 65535", scene(named("G", strip_mesh(2, 1, fx::group("M", {0, 65535})))),
+              err("G"), ""),
+        fails("a group in an empty face array",
+              scene(named("G", trimesh(fx::points(kTri), fx::faces({}, fx::group("M", {0}))))),
+              err("G"), ""),
+        fails("a group face is checked even in a hidden object",
+              scene(named("G", strip_mesh(1, 1, fx::group("M", {1})), hidden())), err("G"), ""),
+    });
+}
+
+// Cuts `bytes` right after the first occurrence of `marker` plus `extra`
+// bytes: the headers before the cut still claim their full lengths.
+Bytes cut_after(const Bytes& bytes, const Bytes& marker, std::size_t extra) {
+    std::size_t at = bytes.find(marker);
+    EXPECT_NE(at, Bytes::npos);
+    return bytes.substr(0, at + marker.size() + extra);
+}
+
+TEST(MeshFailure, TruncatedFile) {
+    const std::string eof = "Error: Unexpected end of input file";
+    Bytes b_points = fx::points({{7, 0, 0}, {7, 8, 0}, {7, 0, 8}});
+    Bytes b_faces = fx::faces({{0, 1, 2}}, fx::group("Slate", {0}));
+    Bytes lamp = fx::light(1, 2, 3, fx::colour_f(1, 1, 1));
+    Bytes full =
+        scene(pair("A", 1), named("BeeObject", trimesh(b_points, b_faces)), named("Lamp", lamp));
+    const std::string a_only = kWorld + pair_brush(1);
+    check_all({
+        fails("inside an object name", cut_after(full, "Bee", 0), eof, a_only),
+        fails("right after a point array's header", cut_after(full, b_points.substr(0, 6), 0), eof,
+              a_only),
+        fails("inside a vertex count", cut_after(full, b_points.substr(0, 6), 1), eof, a_only),
+        fails("inside a point", cut_after(full, b_points.substr(0, 8), 5), eof, a_only),
+        fails("inside a face record", cut_after(full, b_faces.substr(0, 8), 3), eof, a_only),
+        fails("inside a material name", cut_after(full, "Sla", 0), eof, a_only),
+        fails("inside a group's face list", cut_after(full, fx::cstr("Slate") + fx::u16(1), 1), eof,
+              a_only),
+        fails("inside a light's position", cut_after(full, lamp.substr(0, 6), 5), eof,
+              kWorld + pair_brush(1) + brush(strip_plane(7, "Slate"))),
+        // A header that the end of the file cuts short lies inside no chunk:
+        // the walks end quietly.
+        ok("inside a header", cut_after(full, fx::cstr("Lamp"), 3),
+           kWorld + pair_brush(1) + brush(strip_plane(7, "Slate"))),
+        ok("at a chunk boundary", cut_after(full, b_faces, 0),
+           kWorld + pair_brush(1) + brush(strip_plane(7, "Slate"))),
+    });
+}
+
+// Runs a scene with one of the two output files replaced by a link to
+// /dev/full, so that every write to it fails.
+void check_full_device(const std::string& label, const Bytes& bytes, const std::string& full_name,
+                       int code, const std::string& out, const std::string& other_name,
+                       const std::string& other_content) {
+    SCOPED_TRACE(label);
+    e2e::TempDir dir;
+    dir.write("scene.3ds", bytes);
+    ASSERT_EQ(symlink("/dev/full", dir.file(full_name).c_str()), 0);
+    e2e::Run r = e2e::run_brennik(dir, {"scene", "out"});
+    EXPECT_EQ(r.code, code);
+    EXPECT_EQ(r.out, out);
+    EXPECT_EQ(dir.read(other_name), std::optional<std::string>(other_content));
+}
+
+TEST(MeshFailure, WriteErrors) {
+    struct stat st {};
+    if (stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/full";
+    Bytes one_mesh = scene(pair("A", 1));
+    Bytes light_only = scene(named("Lamp", fx::light(1, 2, 3, fx::colour_f(1, 1, 1))));
+    const std::string map_err = kConverting + "\nError writing output file out.map\n";
+    const std::string ent_err = kConverting + "\nError writing output file out.ent\n";
+    check_full_device("include file full at the first brush", one_mesh, "out.map", 1, map_err,
+                      "out.ent", kIntro);
+    // The main file is flushed before the brush is written, so the brush
+    // never reaches the include file.
+    check_full_device("main file full before the first brush", one_mesh, "out.ent", 1, ent_err,
+                      "out.map", "");
+    check_full_device("main file full at the end of the run", light_only, "out.ent", 1, ent_err,
+                      "out.map", "");
+    check_full_device("include file never written when no object has a triangle", light_only,
+                      "out.map", 0, kConverting, "out.ent",
+                      kIntro +
+                          "{\n\"classname\" light\n\"origin\" \"1 2 3\"\n\"angle\" \"0\"\n}\n");
+}
+
+TEST(ChunkStream, HeadersAndLengths) {
+    check_all({
+        // 10 41 0E 00 00 00: a point array of 14 bytes; its 8 content bytes
+        // hold a count of 0 and six bytes the seek skips.
+        ok("header 10 41 0E 00 00 00",
+           scene(named("H",
+                       trimesh(Bytes("\x10\x41\x0E\x00\x00\x00", 6) + fx::u16(0) + Bytes(6, '\xFF'),
+                               fx::faces({{0, 1, 2}}), fx::points(kTri)))),
+           kWorld + brush(kTriPlane)),
+        ok("a chunk of length 6 between two objects",
+           scene(pair("A", 1), chunk(0x1234, ""), pair("B", 5)),
+           kWorld + pair_brush(1) + pair_brush(5)),
+        ok("an unknown chunk is skipped, contents and all",
+           scene(pair("A", 1), chunk(0x1234, Bytes(40, '\0'), pair("Inner", 3)), pair("B", 5)),
+           kWorld + pair_brush(1) + pair_brush(5)),
+        ok("a handler that reads past its chunk",
+           scene(named("R", trimesh(raw_chunk(0x4110, 6 + 2 + 36,
+                                              fx::u16(4) + fx::point(0, 0, 0) + fx::point(8, 0, 0) +
+                                                  fx::point(0, 8, 0)),
+                                    fx::faces({{0, 1, 2}})))),
+           kWorld + brush(kTriPlane)),
+        ok("a handler that stops halfway",
+           scene(named("R",
+                       trimesh(chunk(0x4110, fx::u16(3) + fx::point(0, 0, 0) + fx::point(8, 0, 0) +
+                                                 fx::point(0, 8, 0) + Bytes(20, '\x55')),
+                               fx::faces({{0, 1, 2}})))),
+           kWorld + brush(kTriPlane)),
+        ok("an object chunk outside the mesh-data chunk is skipped",
+           chunk(0x4D4D, "", pair("A", 1)), ""),
+        ok("a mesh-data chunk inside a named object is skipped",
+           scene(named("Outer", chunk(0x3D3D, "", pair("Inner", 3)), strip_mesh(2, 5))),
+           kWorld + pair_brush(5)),
+        ok("two mesh-data chunks are both walked",
+           chunk(0x4D4D, "", chunk(0x3D3D, "", pair("A", 1)), chunk(0x3D3D, "", pair("B", 5))),
+           kWorld + pair_brush(1) + pair_brush(5)),
+        ok("an outermost chunk without mesh data", chunk(0x4D4D, "", chunk(0x1234, "")), ""),
+        ok("a chunk after the outermost chunk is never read",
+           scene(pair("A", 1)) + scene(pair("B", 5)), kWorld + pair_brush(1)),
+        ok("bytes after the outermost chunk are never read", scene(pair("A", 1)) + "\x4D",
+           kWorld + pair_brush(1)),
+    });
+}
+
+TEST(ChunkStream, ChunksThatEndTheirLevel) {
+    std::vector<Case> cases;
+    // In the original arithmetic, a length below 6 seeks back to or before
+    // the chunk's own header; such a chunk ends its level instead.
+    for (std::uint32_t len = 0; len < 6; ++len)
+        cases.push_back(ok("length " + std::to_string(len) + " between two objects",
+                           scene(pair("A", 1), raw_chunk(0x1234, len, ""), pair("B", 5)),
+                           kWorld + pair_brush(1)));
+    for (std::uint32_t len = 0; len < 6; ++len)
+        cases.push_back(ok("outermost chunk of length " + std::to_string(len),
+                           raw_chunk(0x4D4D, len, chunk(0x3D3D, "", pair("A", 1))), ""));
+    cases.push_back(ok("a group chunk of length 0 inside a face array",
+                       scene(strip("M", 1, 1, raw_chunk(0x4130, 0, ""), fx::group("Late", {0}))),
+                       kWorld + brush(strip_plane(1))));
+    // A mesh-data chunk at offset 6 whose end, 6 + 0xFFFFFFFA, wraps to 0 in
+    // 32 bits: not dispatched.
+    cases.push_back(ok("an end that wraps past 2^32 - 1",
+                       raw_chunk(0x4D4D, 0xFFFFFFFF, raw_chunk(0x3D3D, 0xFFFFFFFA, pair("A", 1))),
+                       ""));
+    cases.push_back(
+        ok("an object whose end wraps",
+           scene(pair("A", 1), raw_chunk(0x4000, 0xFFFFFFFF, fx::cstr("W")), pair("B", 5)),
+           kWorld + pair_brush(1)));
+    // A sub-chunk that runs past its parent is not dispatched, and no later
+    // sibling of the same level is.
+    Bytes past = raw_chunk(0x1234, 1000, "");
+    cases.push_back(ok("an unknown chunk running past the mesh-data chunk",
+                       scene(pair("A", 1), past, pair("B", 5)), kWorld + pair_brush(1)));
+    cases.push_back(ok("an object running past the mesh-data chunk",
+                       scene(pair("A", 1), raw_chunk(0x4000, 1000, fx::cstr("Long")), pair("B", 5)),
+                       kWorld + pair_brush(1)));
+    cases.push_back(ok(
+        "a group running past its face array",
+        scene(strip("M", 1, 1, raw_chunk(0x4130, 200, fx::cstr("Early") + fx::u16(1) + fx::u16(0)),
+                    fx::group("Late", {0}))),
+        kWorld + brush(strip_plane(1))));
+    // Lengths that overstate what the file holds: the header read at or past
+    // the end of the file ends every level quietly.
+    cases.push_back(ok(
+        "every length running past the end of the file",
+        raw_chunk(0x4D4D, 0xFFFFFFF0, raw_chunk(0x3D3D, 0x7FFFFFFF, pair("A", 1) + pair("B", 5))),
+        kWorld + pair_brush(1) + pair_brush(5)));
+    check_all(cases);
+}
+
+TEST(ChunkStream, NotASceneFile) {
+    const std::string msg = "Error: Input file is not a 3DS file--";
+    check_all({
+        fails("a mesh-data chunk first", chunk(0x3D3D, "", pair("A", 1)), msg, ""),
+        fails("an empty file", "", msg, ""),
+        fails("the tag alone", "\x4D\x4D", msg, ""),
+        fails("a header cut short", Bytes("\x4D\x4D\x20\x00\x00", 5), msg, ""),
+        fails("bytes 4D 4C", Bytes("\x4D\x4C\x06\x00\x00\x00", 6), msg, ""),
+    });
+}
+
+TEST(ChunkStream, Strings) {
+    const std::string l79(79, 'L');
+    check_all({
+        ok("79 characters and the terminator", scene(spot_named(fx::cstr(l79))), "",
+           kIntro + spot_entity(l79)),
+        ok("an empty name", scene(spot_named(fx::cstr(""))), "", kIntro + spot_entity("")),
+        // 80 bytes are taken and cut to 79 characters; the light chunk that
+        // follows them directly is the object's first sub-chunk.
+        ok("80 characters without a terminator", scene(spot_named(Bytes(80, 'L'))), "",
+           kIntro + spot_entity(l79)),
+        // The 20 characters left over are read as a header that lies beyond
+        // the object, so its walk ends before the light.
+        ok("100 characters: the rest stays in the stream",
+           scene(spot_named(fx::cstr(std::string(100, 'L')))), ""),
+        // The group's count follows its 80 name bytes directly.
+        ok("a material name without a terminator",
+           scene(strip("M", 1, 1, chunk(0x4130, Bytes(80, 'M') + fx::u16(1) + fx::u16(0)))),
+           kWorld + brush(strip_plane(1, std::string(63, 'M')))),
+    });
+}
+
+// The largest object the format can describe: 65,535 vertices on a
+// 256-wide grid, vertex i at (i % 256, i / 256, 0), and 65,535 faces, face
+// k = (k, k + 1, k + 256) modulo 65,535, all in one material group.
+TEST(MeshLarge, SixtyFiveThousandFaces) {
+    constexpr std::uint32_t n = 65535;
+    std::vector<fx::Vec3> v(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        v[i] = {static_cast<float>(i % 256), static_cast<float>(i / 256), 0};
+    std::vector<fx::Tri> f(n);
+    for (std::uint32_t k = 0; k < n; ++k) {
+        f[k] = {static_cast<std::uint16_t>(k), static_cast<std::uint16_t>((k + 1) % n),
+                static_cast<std::uint16_t>((k + 256) % n)};
+        // The fixture's own check: integer corners with a nonzero cross
+        // product are far from degenerate.
+        const fx::Vec3 &a = v[f[k][0]], &b = v[f[k][1]], &c = v[f[k][2]];
+        float cross = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+        ASSERT_NE(cross, 0.0f) << "face " << k;
+    }
+    Bytes bytes = scene(mesh("Big", v, f, fx::group("Big", fx::all_faces(n))), strip("Next", 1, 9));
+
+    auto pt = [&](std::uint16_t i) {
+        return std::to_string(i % 256) + ", " + std::to_string(i / 256) + ", 0";
+    };
+    // Triangles 1, 3, ..., 65535 of the run give planes: 32,768 of them.
+    std::string planes;
+    for (std::uint32_t k = 0; k < n; k += 2)
+        planes += plane(pt(f[k][0]), pt(f[k][2]), pt(f[k][1]), "Big");
+    // After an odd number of triangles the next object's one triangle is skipped.
+    const std::string expected = kWorld + brush(planes) + brush();
+
+    e2e::TempDir dir;
+    dir.write("scene.3ds", bytes);
+    CpuLimit limit(60);
+    e2e::Run r = e2e::run_brennik(dir, {"scene"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, kConverting);
+    EXPECT_EQ(dir.read("scene.ent"), std::optional<std::string>(kIntro));
+    std::optional<std::string> map = dir.read("scene.map");
+    ASSERT_TRUE(map.has_value());
+
+    std::size_t lines = 0;
+    for (char ch : *map) lines += ch == '\n' ? 1 : 0;
+    // 3 lines of world opening, one per plane, then "}" and the empty brush.
+    EXPECT_EQ(lines, 3u + 32768u + 2u + 2u);
+    const std::string big = "Big 0 0 0 1.0 1.0";
+    for (const std::string& want : {
+             "{\t\n( 0, 0, 0 ) ( 0, 1, 0 ) ( 1, 0, 0 ) " + big + "\t\n",             // face 0
+             "\t\n( 254, 1, 0 ) ( 254, 2, 0 ) ( 255, 1, 0 ) " + big + "\t\n",        // face 510
+             "\t\n( 254, 254, 0 ) ( 254, 255, 0 ) ( 255, 254, 0 ) " + big + "\t\n",  // face 65278
+             "\t\n( 0, 255, 0 ) ( 1, 0, 0 ) ( 1, 255, 0 ) " + big + "\t\n",          // face 65280
+             "\t\n( 254, 255, 0 ) ( 255, 0, 0 ) ( 0, 0, 0 ) " + big + "\n}\n{\n}\n", // face 65534
+         })
+        EXPECT_NE(map->find(want), std::string::npos) << want;
+    EXPECT_EQ(map->find("( 255, 0, 0 ) ( 255, 1, 0 ) ( 0, 1, 0 )"), std::string::npos)
+        << "face 255 is an even-numbered triangle and gives no plane";
+    if (*map != expected) {
+        std::size_t at = 0;
+        while (at < map->size() && at < expected.size() && (*map)[at] == expected[at]) ++at;
+        ADD_FAILURE() << "scene.map differs from byte " << at << ": got \"" << map->substr(at, 80)
+                      << "\", want \"" << expected.substr(at, 80) << "\"";
+    }
+}
+
+} // namespace
