@@ -1,0 +1,464 @@
+// Malformed scene files, run through the real binary. Whatever the file
+// holds, a run ends either with a complete conversion and exit code 0 or
+// with a message and exit code 1, and the output files keep what was
+// written before the failure:
+//   - a complete scene cut at every byte offset;
+//   - chunk lengths below 6, ends past 2^32 - 1, sub-chunks longer than
+//     their parent and headers cut by the end of the file;
+//   - counts with no data behind them, face numbers out of range, strings
+//     without a terminator, and files that are no scene at all.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e.h"
+#include "fixture.h"
+
+namespace {
+
+using e2e::Case;
+using e2e::exact;
+using e2e::kConverting;
+using fx::Bytes;
+using fx::chunk;
+using fx::named;
+using fx::raw_chunk;
+using fx::scene;
+
+const std::string kIntro = "}\n";
+const std::string kNotScene = kConverting + "\nError: Input file is not a 3DS file--\n";
+const std::string kEof = kConverting + "\nError: Unexpected end of input file\n";
+const std::string kColourError = kConverting + "\nError parsing color\n";
+const std::string kWarning = kConverting + "WARNING: Error parsing percentage";
+
+std::string out_of_range(const std::string& object) {
+    return kConverting + "\nError: Face index out of range in object " + object + "\n";
+}
+
+std::string omni(const std::string& origin) {
+    return "{\n\"classname\" light\n\"origin\" \"" + origin + "\"\n\"angle\" \"0\"\n}\n";
+}
+std::string spot(const std::string& name, const std::string& origin) {
+    return "{\n\"classname\" \"" + name + "\"\n\"origin\" \"" + origin + "\"\n\"angle\" \"0\"\n}\n";
+}
+
+// The square of side 64 in the plane z = 0, as two triangles. The first
+// triangle of the run gives the brush's only plane (every other triangle
+// of the run does), corners in the order a, c, b.
+std::vector<fx::Vec3> square_points() {
+    return {{0, 0, 0}, {64, 0, 0}, {64, 64, 0}, {0, 64, 0}};
+}
+std::vector<fx::Tri> square_faces() {
+    return {{0, 1, 2}, {0, 2, 3}};
+}
+std::string square_map(const std::string& texture) {
+    return "{\n\"classname\" \"worldspawn\"\n\"wad\" \"gfx\\medieval.wad\"\n"
+           "{\t\n( 0, 0, 0 ) ( 64, 64, 0 ) ( 64, 0, 0 ) " +
+           texture + " 0 0 0 1.0 1.0\n}\n";
+}
+
+Bytes lamp(const std::string& name, float x, float y, float z) {
+    return named(name, fx::light(x, y, z, fx::colour_f(1, 1, 1)));
+}
+
+// A run on scene.3ds: scene.ent is the main file, scene.map the include
+// file.
+Case run_on(std::string label, const Bytes& bytes, int code, std::string out, std::string ent,
+            std::string map) {
+    return Case{std::move(label),
+                {{"scene.3ds", bytes}},
+                {"scene.3ds"},
+                std::nullopt,
+                code,
+                std::move(out),
+                {exact("scene.ent", std::move(ent)), exact("scene.map", std::move(map))}};
+}
+
+// ---------------------------------------------------------------------------
+// One scene cut at every byte offset.
+//
+// The scene is built from pieces of bytes, each marked with what a run does
+// when the file ends inside it (or right at its start):
+//   Outer    the outermost header: "not a 3DS file";
+//   Header   a header that a walk reads: the walk of that level ends, and
+//            every level above it ends the same way at the end of the file,
+//            so the conversion completes;
+//   Colour   a colour chunk's header, read where a colour must stand:
+//            "Error parsing color";
+//   Percent  a percentage chunk's header: the warning, and the run goes on;
+//   Body     data that a reader takes: "Unexpected end of input file".
+enum class Cut { Outer, Header, Colour, Percent, Body };
+
+struct Piece {
+    Bytes bytes;
+    Cut cut;
+    std::string mark; // names the piece for the milestones below
+};
+using Runs = std::vector<Piece>;
+
+std::size_t size_of(const Runs& runs) {
+    std::size_t n = 0;
+    for (const Piece& r : runs) n += r.bytes.size();
+    return n;
+}
+
+Runs join(std::initializer_list<Runs> parts) {
+    Runs all;
+    for (const Runs& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+Runs data(Bytes bytes, std::string mark = {}) {
+    return {{std::move(bytes), Cut::Body, std::move(mark)}};
+}
+
+// A chunk whose header is read the way `header` says.
+Runs node(std::uint16_t tag, Cut header, const Runs& contents, std::string mark = {}) {
+    auto length = static_cast<std::uint32_t>(size_of(contents) + 6);
+    Runs all{{fx::u16(tag) + fx::u32(length), header, std::move(mark)}};
+    all.insert(all.end(), contents.begin(), contents.end());
+    return all;
+}
+
+// Material WALL, a two-face mesh whose faces carry WALL, then a spotlight.
+Runs cut_scene() {
+    Runs material =
+        node(0xAFFF, Cut::Header,
+             join({node(0xA000, Cut::Header, data(fx::cstr("WALL"))),
+                   node(0xA020, Cut::Header,
+                        node(0x0011, Cut::Colour, data(fx::u8(200) + fx::u8(100) + fx::u8(50)))),
+                   node(0xA040, Cut::Header, node(0x0030, Cut::Percent, data(fx::u16(50))))}));
+    Bytes points = fx::u16(4);
+    for (const fx::Vec3& p : square_points()) points += fx::point(p[0], p[1], p[2]);
+    Bytes faces = fx::u16(2);
+    for (const fx::Tri& t : square_faces())
+        faces += fx::u16(t[0]) + fx::u16(t[1]) + fx::u16(t[2]) + fx::u16(0);
+    Runs mesh = node(
+        0x4000, Cut::Header,
+        join({data(fx::cstr("Box")), node(0x4100, Cut::Header,
+                                          join({node(0x4110, Cut::Header, data(points)),
+                                                node(0x4120, Cut::Header,
+                                                     join({data(faces, "face records"),
+                                                           node(0x4130, Cut::Header,
+                                                                data(fx::cstr("WALL") + fx::u16(2) +
+                                                                         fx::u16(0) + fx::u16(1),
+                                                                     "group"))}))}))}));
+    Runs light = node(
+        0x4000, Cut::Header,
+        join({data(fx::cstr("Lamp")),
+              node(0x4600, Cut::Header,
+                   join({data(fx::point(1, 2, 3)),
+                         node(0x0010, Cut::Colour, data(fx::point(1, 1, 1), "lamp colour")),
+                         node(0x4610, Cut::Header,
+                              data(fx::point(0, 0, 0) + fx::f32(30) + fx::f32(45)), "spot")}))}));
+    return node(0x4D4D, Cut::Outer, node(0x3D3D, Cut::Header, join({material, mesh, light})));
+}
+
+struct Span {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+Span span_of(const Runs& runs, const std::string& mark) {
+    std::size_t at = 0;
+    for (const Piece& r : runs) {
+        if (r.mark == mark) return {at, at + r.bytes.size()};
+        at += r.bytes.size();
+    }
+    ADD_FAILURE() << "no piece marked " << mark;
+    return {};
+}
+
+TEST(MalformedInput, SceneCutAtEveryOffset) {
+    const Runs runs = cut_scene();
+    Bytes whole;
+    for (const Piece& r : runs) whole += r.bytes;
+    const std::size_t total = whole.size();
+
+    // Milestones: the brush is written once the face records are in (with
+    // the fallback material Default while the group's header is missing,
+    // with WALL once the group is complete); the lamp's entity is written
+    // once its colour is in (an omni light while the spotlight's header is
+    // missing, the spotlight with the whole file).
+    const std::size_t records_end = span_of(runs, "face records").end;
+    const Span group = span_of(runs, "group");
+    const std::size_t colour_end = span_of(runs, "lamp colour").end;
+    const Span spot_header = span_of(runs, "spot");
+
+    std::size_t at = 0;
+    for (const Piece& r : runs) {
+        for (std::size_t k = at; k < at + r.bytes.size(); ++k) {
+            int code = 0;
+            std::string out;
+            switch (r.cut) {
+            case Cut::Outer:
+                code = 1;
+                out = kNotScene;
+                break;
+            case Cut::Header:
+                out = kConverting;
+                break;
+            case Cut::Colour:
+                code = 1;
+                out = kColourError;
+                break;
+            case Cut::Percent:
+                out = kWarning;
+                break;
+            case Cut::Body:
+                code = 1;
+                out = kEof;
+                break;
+            }
+            std::string map;
+            if (k >= group.end)
+                map = square_map("WALL");
+            else if (k >= records_end && r.cut == Cut::Header)
+                map = square_map("Default");
+            std::string ent = kIntro;
+            if (k >= colour_end && k < spot_header.end) ent += omni("1 2 3");
+            e2e::check_case(run_on("cut at " + std::to_string(k) + " of " + std::to_string(total),
+                                   whole.substr(0, k), code, out, ent, map));
+        }
+        at += r.bytes.size();
+    }
+    e2e::check_case(run_on("whole scene", whole, 0, kConverting, kIntro + spot("Lamp", "1 2 3"),
+                           square_map("WALL")));
+}
+
+// ---------------------------------------------------------------------------
+// Chunk lengths and ends that a walk must not follow.
+
+// Two mesh-data chunks: the first holds `bad` and then lamp A, the second
+// lamp B. A bad chunk ends the first walk (A is never read); the outermost
+// walk goes on at the first chunk's end and reads B.
+Bytes two_sections(const Bytes& bad) {
+    return chunk(0x4D4D, "", chunk(0x3D3D, "", bad, lamp("A", 1, 1, 1)),
+                 chunk(0x3D3D, "", lamp("B", 4, 5, 6)));
+}
+
+TEST(MalformedInput, ChunkLengthsBelowSix) {
+    std::vector<Case> cases;
+    for (std::uint32_t length = 0; length < 6; ++length) {
+        std::string n = std::to_string(length);
+        // A named object of length 0 to 5 among the mesh data: not read.
+        cases.push_back(run_on("named object of length " + n,
+                               two_sections(raw_chunk(0x4000, length, fx::cstr("X"))), 0,
+                               kConverting, kIntro + omni("4 5 6"), ""));
+        // A spotlight chunk of length 0 to 5: the light stays an omni light.
+        cases.push_back(
+            run_on("spotlight chunk of length " + n,
+                   scene(named("S", chunk(0x4600, fx::point(7, 8, 9), fx::colour_f(1, 1, 1),
+                                          raw_chunk(0x4610, length, fx::point(0, 0, 0))))),
+                   0, kConverting, kIntro + omni("7 8 9"), ""));
+        // An outermost chunk of length 0 to 5 holds nothing.
+        cases.push_back(run_on("outermost chunk of length " + n,
+                               raw_chunk(0x4D4D, length, chunk(0x3D3D, "", lamp("A", 1, 1, 1))), 0,
+                               kConverting, kIntro, ""));
+    }
+    for (const Case& c : cases) e2e::check_case(c);
+}
+
+TEST(MalformedInput, ChunkEndsPastTheFormatLimit) {
+    // The bad chunk starts at offset 12 (after the outermost and the first
+    // mesh-data headers).
+    const std::vector<std::pair<std::string, std::uint32_t>> lengths = {
+        {"end 2^32 + 11", 0xFFFFFFFF},
+        {"end exactly 2^32", 0xFFFFFFF4},
+        {"end 2^32 + 6 (the first section's own start)", 0xFFFFFFFA},
+        {"end 2^32 - 1, beyond its parent", 0xFFFFFFF3},
+    };
+    std::vector<Case> cases;
+    for (const auto& [label, length] : lengths)
+        cases.push_back(run_on("named object, " + label,
+                               two_sections(raw_chunk(0x4000, length, fx::cstr("X"))), 0,
+                               kConverting, kIntro + omni("4 5 6"), ""));
+    // An outermost chunk may end at 2^32 - 1: its walk reads to the end of
+    // the file.
+    cases.push_back(run_on("outermost chunk ending at 2^32 - 1",
+                           raw_chunk(0x4D4D, 0xFFFFFFFF, chunk(0x3D3D, "", lamp("A", 1, 2, 3))), 0,
+                           kConverting, kIntro + omni("1 2 3"), ""));
+    // A mesh-data chunk at offset 6 whose end is 2^32 is not walked.
+    cases.push_back(
+        run_on("mesh-data chunk ending at 2^32",
+               raw_chunk(0x4D4D, 0xFFFFFFFF, raw_chunk(0x3D3D, 0xFFFFFFFA, lamp("A", 1, 2, 3))), 0,
+               kConverting, kIntro, ""));
+    for (const Case& c : cases) e2e::check_case(c);
+}
+
+TEST(MalformedInput, SubChunksLongerThanTheirParent) {
+    Bytes object = named("A", fx::light(1, 1, 1, fx::colour_f(1, 1, 1)));
+    // The same named object, its length one byte more than it holds: it
+    // then ends one byte past its mesh-data chunk.
+    Bytes longer =
+        raw_chunk(0x4000, static_cast<std::uint32_t>(object.size() + 1), object.substr(6));
+    Bytes light = fx::light(2, 2, 2, fx::colour_f(1, 1, 1));
+    std::vector<Case> cases = {
+        run_on("named object one byte past its mesh-data chunk",
+               chunk(0x4D4D, "", chunk(0x3D3D, "", longer), chunk(0x3D3D, "", lamp("B", 4, 5, 6))),
+               0, kConverting, kIntro + omni("4 5 6"), ""),
+        run_on("light one byte past its named object",
+               scene(chunk(0x4000, fx::cstr("L"),
+                           raw_chunk(0x4600, static_cast<std::uint32_t>(light.size() + 1),
+                                     light.substr(6))),
+                     lamp("B", 4, 5, 6)),
+               0, kConverting, kIntro + omni("4 5 6"), ""),
+        // The walk ends at the long chunk: nothing after it in the same
+        // level is read.
+        run_on("lamp after a mesh-data sub-chunk that runs past its parent",
+               scene(raw_chunk(0x1234, 0x10000, ""), lamp("B", 4, 5, 6)), 0, kConverting, kIntro,
+               ""),
+    };
+    for (const Case& c : cases) e2e::check_case(c);
+}
+
+TEST(MalformedInput, HeadersAtTheEndOfTheFile) {
+    Bytes body = chunk(0x3D3D, "", lamp("A", 1, 2, 3));
+    std::vector<Case> cases = {
+        // The outermost chunk claims more than the file holds: the header
+        // read at the end of the file ends its walk.
+        run_on("outermost chunk longer than the file", raw_chunk(0x4D4D, 5000, body), 0,
+               kConverting, kIntro + omni("1 2 3"), ""),
+    };
+    // One to five bytes of a header inside the outermost chunk, then the
+    // end of the file.
+    for (std::size_t n = 1; n < 6; ++n) {
+        Bytes tail = Bytes("\x00\x40\x10\x00\x00", n);
+        cases.push_back(
+            run_on(std::to_string(n) + " header bytes at the end of the file",
+                   raw_chunk(0x4D4D, static_cast<std::uint32_t>(6 + body.size() + n), body + tail),
+                   0, kConverting, kIntro + omni("1 2 3"), ""));
+    }
+    for (const Case& c : cases) e2e::check_case(c);
+}
+
+// ---------------------------------------------------------------------------
+// Counts, face numbers and strings.
+
+TEST(MalformedInput, CountsWithNoDataBehindThem) {
+    Bytes four_points = fx::points(square_points());
+    std::vector<Case> cases = {
+        run_on("65535 vertices, none there",
+               scene(named("Box", fx::trimesh(chunk(0x4110, fx::u16(0xFFFF))))), 1, kEof, kIntro,
+               ""),
+        run_on("65535 faces, none there",
+               scene(named("Box", fx::trimesh(four_points, chunk(0x4120, fx::u16(0xFFFF))))), 1,
+               kEof, kIntro, ""),
+        run_on("65535 group faces, none there",
+               scene(named(
+                   "Box", fx::trimesh(four_points, fx::faces(square_faces(),
+                                                             chunk(0x4130, fx::cstr("WALL") +
+                                                                               fx::u16(0xFFFF)))))),
+               1, kEof, kIntro, ""),
+        // The count runs past the chunk's end and into the next chunk's
+        // bytes, then past the end of the file.
+        run_on("65535 vertices in a chunk followed by a lamp",
+               scene(named("Box", fx::trimesh(chunk(0x4110, fx::u16(0xFFFF)))), lamp("B", 4, 5, 6)),
+               1, kEof, kIntro, ""),
+        run_on("light position cut by the end of the file",
+               raw_chunk(0x4D4D, 100,
+                         raw_chunk(0x3D3D, 94,
+                                   raw_chunk(0x4000, 88,
+                                             fx::cstr("L") + raw_chunk(0x4600, 80, fx::f32(1))))),
+               1, kEof, kIntro, ""),
+        run_on("object name cut by the end of the file",
+               raw_chunk(0x4D4D, 100, raw_chunk(0x3D3D, 94, raw_chunk(0x4000, 88, "Bo"))), 1, kEof,
+               kIntro, ""),
+    };
+    for (const Case& c : cases) e2e::check_case(c);
+}
+
+TEST(MalformedInput, FaceNumbersOutOfRange) {
+    auto mesh = [](const std::string& name, const Bytes& contents) {
+        return scene(named(name, contents));
+    };
+    Bytes four_points = fx::points(square_points());
+    std::vector<Case> cases = {
+        run_on("corner equal to the vertex count",
+               mesh("Box", fx::trimesh(four_points, fx::faces({{0, 1, 4}}))), 1,
+               out_of_range("Box"), kIntro, ""),
+        run_on("corner 65535",
+               mesh("Box", fx::trimesh(four_points, fx::faces({{0, 1, 2}, {65535, 1, 2}}))), 1,
+               out_of_range("Box"), kIntro, ""),
+        run_on("faces and no vertices", mesh("Box", fx::trimesh(fx::faces(square_faces()))), 1,
+               out_of_range("Box"), kIntro, ""),
+        // The name in the message is the cleaned-up object name.
+        run_on("name cleaned up in the message",
+               mesh("my box", fx::trimesh(four_points, fx::faces({{3, 4, 5}}))), 1,
+               out_of_range("my_box"), kIntro, ""),
+        // Corners are checked when the object is handed off: vertices read
+        // after the faces count, and the last vertex array is the one that
+        // counts.
+        run_on("vertices after the faces",
+               mesh("Box",
+                    fx::trimesh(fx::faces(square_faces(), fx::group("WALL", {0, 1})), four_points)),
+               0, kConverting, kIntro, square_map("WALL")),
+        run_on("a second, smaller vertex array after the faces",
+               mesh("Box", fx::trimesh(four_points, fx::faces(square_faces()),
+                                       fx::points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}))),
+               1, out_of_range("Box"), kIntro, ""),
+        // A hidden mesh is never handed off, so its corners are not checked.
+        run_on("hidden mesh with corners out of range",
+               mesh("Box", fx::trimesh(four_points, fx::faces({{0, 1, 9}, {7, 8, 9}})) +
+                               chunk(0x4010, "")),
+               0, kConverting, kIntro, ""),
+        // Group face numbers are checked as they are read.
+        run_on("group face equal to the face count",
+               mesh("Box",
+                    fx::trimesh(four_points, fx::faces(square_faces(), fx::group("WALL", {0, 2})))),
+               1, out_of_range("Box"), kIntro, ""),
+        run_on("group face 65535",
+               mesh("Box", fx::trimesh(four_points,
+                                       fx::faces(square_faces(), fx::group("WALL", {65535})))),
+               1, out_of_range("Box"), kIntro, ""),
+        run_on("group face out of range in a mesh marked hidden later",
+               mesh("Box",
+                    fx::trimesh(four_points, fx::faces(square_faces(), fx::group("WALL", {5}))) +
+                        chunk(0x4010, "")),
+               1, out_of_range("Box"), kIntro, ""),
+        run_on("group in a face array of no faces",
+               mesh("Box", fx::trimesh(four_points, fx::faces({}, fx::group("WALL", {0})))), 1,
+               out_of_range("Box"), kIntro, ""),
+    };
+    for (const Case& c : cases) e2e::check_case(c);
+}
+
+TEST(MalformedInput, StringsWithoutTerminator) {
+    const std::string a80(80, 'A');
+    const std::string a79(79, 'A');
+    Bytes spot_light = fx::light(1, 2, 3, fx::colour_f(1, 1, 1), fx::spotlight(0, 0, 0, 30, 45));
+    std::vector<Case> cases = {
+        // 80 bytes with no zero byte: the name keeps 79 of them, and the
+        // walk goes on with the byte after the 80th.
+        run_on("object name of 80 bytes without terminator", scene(chunk(0x4000, a80, spot_light)),
+               0, kConverting, kIntro + spot(a79, "1 2 3"), ""),
+        // Past the 80th byte the rest of the name is read as a header
+        // ("AA", length 0x41414141), which runs past its parent.
+        run_on("object name of 90 bytes without terminator",
+               scene(chunk(0x4000, std::string(90, 'A'), spot_light)), 0, kConverting, kIntro, ""),
+        run_on("the cut name in the out-of-range message",
+               scene(chunk(0x4000, a80,
+                           fx::trimesh(fx::points(square_points()), fx::faces({{0, 1, 7}})))),
+               1, out_of_range(a79), kIntro, ""),
+        // The string runs to the end of the file first.
+        run_on("object name without terminator at the end of the file",
+               raw_chunk(0x4D4D, 200, raw_chunk(0x3D3D, 194, raw_chunk(0x4000, 188, "ABCDEF"))), 1,
+               kEof, kIntro, ""),
+    };
+    for (const Case& c : cases) e2e::check_case(c);
+}
+
+TEST(MalformedInput, FilesThatAreNoScene) {
+    std::vector<Case> cases = {
+        run_on("empty file", "", 1, kNotScene, kIntro, ""),
+        run_on("256 bytes of 0xFF", Bytes(256, '\xFF'), 1, kNotScene, kIntro, ""),
+        run_on("mesh-data chunk first", chunk(0x3D3D, "", lamp("A", 1, 2, 3)), 1, kNotScene, kIntro,
+               ""),
+        run_on("outermost tag 0x4D4E", raw_chunk(0x4D4E, 6, ""), 1, kNotScene, kIntro, ""),
+    };
+    for (const Case& c : cases) e2e::check_case(c);
+}
+
+} // namespace
