@@ -281,6 +281,11 @@ TEST(MeshBrush, MaterialGroups) {
         ok("a texture name is cut to 63 characters",
            scene(strip("M", 1, 1, fx::group(long79, {0}))),
            kWorld + brush(strip_plane(1, std::string(63, 'a')))),
+        // The material name loses its leading blanks before the texture
+        // name is cut from it.
+        ok("leading blanks go before the cut to 63",
+           scene(strip("M", 1, 1, fx::group("  " + std::string(70, 'c'), {0}))),
+           kWorld + brush(strip_plane(1, std::string(63, 'c')))),
         ok("a 79-character name that gains its N is cut again",
            scene(strip("M", 1, 1, fx::group(digit79, {0}))),
            kWorld + brush(strip_plane(1, "N1" + std::string(61, 'b')))),
@@ -327,6 +332,8 @@ TEST(MeshObject, ArraysAndMeshChunks) {
         ok("two triangle meshes: only the second is written",
            scene(named("T", strip_mesh(1, 10), strip_mesh(2, 20))),
            kWorld + brush(strip_plane(20))),
+        ok("a second, empty triangle mesh discards the first",
+           scene(named("T", strip_mesh(1, 10), trimesh())), ""),
         ok("a second point array replaces the first",
            scene(named("P", trimesh(fx::points({{50, 50, 50}, {60, 0, 0}, {0, 70, 0}}),
                                     fx::points(kTri), fx::faces({{0, 1, 2}})))),
@@ -357,6 +364,7 @@ TEST(MeshFailure, IndexOutOfRange) {
         fails("corner a at the vertex count", scene(pair("A", 1), faces_of("Bad Obj", {{3, 1, 2}})),
               err("Bad_Obj"), kWorld + pair_brush(1)),
         fails("corner b at 65535", scene(faces_of("B", {{0, 65535, 2}})), err("B"), ""),
+        fails("corner c at the vertex count", scene(faces_of("C", {{0, 1, 3}})), err("C"), ""),
         fails("corner c past the count, after good faces",
               scene(faces_of("C", {{0, 1, 2}, {0, 1, 2}, {2, 1, 4}})), err("C"), ""),
         fails("faces without any point array",
