@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Benchmark smoke run: a Release build of brennik and the bench tools, then
+# the benchmark script at its tiny size. It checks that every scene
+# converts, that the outputs hold what the generator says, and that the
+# other builds of this CI run (Debug, clang) write byte-identical files.
+# Timings at this size mean little, so missed targets do not fail it.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+dir=build/bench-smoke
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENNIK_TESTS=OFF >/dev/null
+targets=(brennik bench_gen)
+cmake --build "$dir" --target help | grep -q lib3ds_load && targets+=(lib3ds_load)
+cmake --build "$dir" --target "${targets[@]}"
+
+compare=()
+for other in build/debug/brennik build/clang/brennik; do
+    [ -x "$other" ] && compare+=(--compare "$other")
+done
+bash bench/run.sh --build "$dir" --tiny "${compare[@]}"

@@ -1,0 +1,626 @@
+// Writes the benchmark scenes, deterministically: the same arguments always
+// give the same bytes.
+//
+//   bench_gen boxes  FILE [--scale F] [--objects N] [--lights N]
+//   bench_gen meshes FILE [--scale F] [--objects N]
+//   bench_gen mixed  FILE [--scale F] [--objects N]
+//
+// boxes:  20,000 boxes of 12 faces with 200 lights among them (6.5 MB).
+// meshes: 70 meshes of 65,535 vertices and 65,535 faces in six material
+//         groups (101 MB).
+// mixed:  17,473 meshes of many sizes, lights, cameras, hidden objects and
+//         chunks the converter skips (301 MB).
+//
+// --scale multiplies the object counts (and the light count); --objects and
+// --lights set them outright. After writing, the tool prints what a correct
+// conversion of the file must contain, one "key value" line each:
+// bytes, objects, meshes, brushes (visible meshes with a triangle),
+// triangles (of those), planes (every other triangle of the run) and
+// entities (lights that are not switched off).
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// splitmix64: a small generator whose sequence is fixed by its seed.
+class Rng {
+  public:
+    explicit Rng(std::uint64_t seed) : s_(seed) {}
+    std::uint64_t next() {
+        std::uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // Uniform in [lo, hi), from 24 random bits.
+    float uniform(float lo, float hi) {
+        double u = static_cast<double>(next() >> 40) / 16777216.0;
+        return static_cast<float>(lo + (hi - lo) * u);
+    }
+    // Uniform integer in [lo, hi].
+    unsigned between(unsigned lo, unsigned hi) {
+        return lo + static_cast<unsigned>(next() % (hi - lo + 1u));
+    }
+
+  private:
+    std::uint64_t s_;
+};
+
+// Little-endian chunk bytes built in memory; open() returns the header's
+// place and close() fills in the length once the contents are there.
+class Buf {
+  public:
+    void u8(unsigned v) { b_ += static_cast<char>(v & 0xFFu); }
+    void u16(unsigned v) {
+        u8(v);
+        u8(v >> 8);
+    }
+    void u32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) u8(v >> (8 * i));
+    }
+    void f32(float f) {
+        std::uint32_t v;
+        std::memcpy(&v, &f, 4);
+        u32(v);
+    }
+    void point(float x, float y, float z) {
+        f32(x);
+        f32(y);
+        f32(z);
+    }
+    void str(std::string_view s) {
+        b_ += s;
+        b_ += '\0';
+    }
+    // Filler that nobody reads; it draws on no generator, so adding some
+    // leaves the geometry as it was.
+    void filler(std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) u8(static_cast<unsigned>(i * 131u + (i >> 8)));
+    }
+    std::size_t open(unsigned tag) {
+        std::size_t at = b_.size();
+        u16(tag);
+        u32(0);
+        return at;
+    }
+    void close(std::size_t at) {
+        auto len = static_cast<std::uint32_t>(b_.size() - at);
+        for (std::size_t i = 0; i < 4; ++i)
+            b_[at + 2 + i] = static_cast<char>((len >> (8 * i)) & 0xFFu);
+    }
+    const std::string& data() const { return b_; }
+    void clear() { b_.clear(); }
+
+  private:
+    std::string b_;
+};
+
+struct Stats {
+    std::uint64_t objects = 0;
+    std::uint64_t meshes = 0;
+    std::uint64_t brushes = 0;
+    std::uint64_t triangles = 0;
+    std::uint64_t entities = 0;
+};
+
+// The scene file: the outermost chunks are written with a zero length and
+// patched when they end, so objects go to disk one at a time.
+class SceneFile {
+  public:
+    explicit SceneFile(const char* path) : f_(std::fopen(path, "wb")) {
+        if (f_ == nullptr) {
+            std::perror(path);
+            std::exit(1);
+        }
+        std::setvbuf(f_, nullptr, _IOFBF, 1 << 20);
+    }
+    SceneFile(const SceneFile&) = delete;
+    SceneFile& operator=(const SceneFile&) = delete;
+    void begin(unsigned tag) {
+        open_.push_back(pos_);
+        Buf h;
+        h.u16(tag);
+        h.u32(0);
+        put(h);
+    }
+    void end() {
+        std::uint64_t at = open_.back();
+        open_.pop_back();
+        std::uint64_t len = pos_ - at;
+        if (len > 0xFFFFFFFFull) fail("scene too large for a 3DS file");
+        Buf l;
+        l.u32(static_cast<std::uint32_t>(len));
+        if (std::fflush(f_) != 0 || fseeko(f_, static_cast<off_t>(at + 2), SEEK_SET) != 0 ||
+            std::fwrite(l.data().data(), 1, 4, f_) != 4 ||
+            fseeko(f_, static_cast<off_t>(pos_), SEEK_SET) != 0)
+            fail("cannot patch a chunk length");
+    }
+    void put(const Buf& b) {
+        const std::string& d = b.data();
+        if (std::fwrite(d.data(), 1, d.size(), f_) != d.size()) fail("write failed");
+        pos_ += d.size();
+    }
+    std::uint64_t finish() {
+        if (std::fclose(f_) != 0) fail("close failed");
+        f_ = nullptr;
+        return pos_;
+    }
+
+  private:
+    [[noreturn]] static void fail(const char* what) {
+        std::fprintf(stderr, "bench_gen: %s\n", what);
+        std::exit(1);
+    }
+    std::FILE* f_;
+    std::uint64_t pos_ = 0;
+    std::vector<std::uint64_t> open_;
+};
+
+using Vec3 = std::array<float, 3>;
+using Tri = std::array<unsigned, 3>;
+
+struct Group {
+    std::string material;
+    std::vector<unsigned> faces;
+};
+
+struct Mesh {
+    std::vector<Vec3> v;
+    std::vector<Tri> f;
+    std::vector<Group> groups;
+};
+
+struct MeshExtras {
+    bool matrix = true;
+    bool uv = false;
+    bool point_flags = false;
+    bool smoothing = false;
+    bool hidden = false;
+    bool unknown = false; // a chunk inside the named object that nothing reads
+};
+
+std::string numbered(const char* stem, std::uint64_t i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%05llu", stem, static_cast<unsigned long long>(i));
+    return name;
+}
+
+void colour_24(Buf& b, unsigned r, unsigned g, unsigned bl) {
+    std::size_t c = b.open(0x0011);
+    b.u8(r);
+    b.u8(g);
+    b.u8(bl);
+    b.close(c);
+}
+
+void pct(Buf& b, unsigned v) {
+    std::size_t c = b.open(0x0030);
+    b.u16(v);
+    b.close(c);
+}
+
+// A material entry with colours, shininess and a texture map.
+void material(Buf& b, const std::string& name, Rng& rng) {
+    std::size_t e = b.open(0xAFFF);
+    std::size_t n = b.open(0xA000);
+    b.str(name);
+    b.close(n);
+    for (unsigned tag : {0xA010u, 0xA020u, 0xA030u}) {
+        std::size_t c = b.open(tag);
+        colour_24(b, rng.between(0, 255), rng.between(0, 255), rng.between(0, 255));
+        b.close(c);
+    }
+    std::size_t s = b.open(0xA040);
+    pct(b, rng.between(0, 100));
+    b.close(s);
+    std::size_t t = b.open(0xA200);
+    pct(b, 100);
+    std::size_t m = b.open(0xA300);
+    b.str(name.substr(0, 8) + ".gif");
+    b.close(m);
+    b.close(t);
+    b.close(e);
+}
+
+void mesh_object(Buf& b, const std::string& name, const Mesh& mesh, const MeshExtras& x, Rng& rng,
+                 Stats& st) {
+    std::size_t obj = b.open(0x4000);
+    b.str(name);
+    std::size_t tri = b.open(0x4100);
+    std::size_t pts = b.open(0x4110);
+    b.u16(static_cast<unsigned>(mesh.v.size()));
+    for (const Vec3& p : mesh.v) b.point(p[0], p[1], p[2]);
+    b.close(pts);
+    if (x.point_flags) {
+        std::size_t c = b.open(0x4111);
+        b.u16(static_cast<unsigned>(mesh.v.size()));
+        for (std::size_t i = 0; i < mesh.v.size(); ++i) b.u16(0);
+        b.close(c);
+    }
+    if (x.uv) {
+        std::size_t c = b.open(0x4140);
+        b.u16(static_cast<unsigned>(mesh.v.size()));
+        for (std::size_t i = 0; i < mesh.v.size(); ++i) {
+            b.f32(rng.uniform(0.0f, 1.0f));
+            b.f32(rng.uniform(0.0f, 1.0f));
+        }
+        b.close(c);
+    }
+    std::size_t fc = b.open(0x4120);
+    b.u16(static_cast<unsigned>(mesh.f.size()));
+    for (const Tri& t : mesh.f) {
+        b.u16(t[0]);
+        b.u16(t[1]);
+        b.u16(t[2]);
+        b.u16(7); // edge flags
+    }
+    for (const Group& g : mesh.groups) {
+        std::size_t c = b.open(0x4130);
+        b.str(g.material);
+        b.u16(static_cast<unsigned>(g.faces.size()));
+        for (unsigned f : g.faces) b.u16(f);
+        b.close(c);
+    }
+    if (x.smoothing) {
+        std::size_t c = b.open(0x4150);
+        for (std::size_t i = 0; i < mesh.f.size(); ++i) b.u32(1);
+        b.close(c);
+    }
+    b.close(fc);
+    if (x.matrix) {
+        std::size_t c = b.open(0x4160);
+        b.point(1, 0, 0);
+        b.point(0, 1, 0);
+        b.point(0, 0, 1);
+        b.point(0, 0, 0);
+        b.close(c);
+    }
+    b.close(tri);
+    if (x.hidden) b.close(b.open(0x4010));
+    if (x.unknown) {
+        std::size_t c = b.open(0x4011);
+        b.filler(24);
+        b.close(c);
+    }
+    b.close(obj);
+
+    ++st.objects;
+    ++st.meshes;
+    if (!x.hidden && !mesh.f.empty()) {
+        ++st.brushes;
+        st.triangles += mesh.f.size();
+    }
+}
+
+enum class LightKind { omni, spot, off };
+
+void light_object(Buf& b, const std::string& name, Vec3 pos, LightKind kind, Rng& rng, Stats& st) {
+    std::size_t obj = b.open(0x4000);
+    b.str(name);
+    std::size_t l = b.open(0x4600);
+    b.point(pos[0], pos[1], pos[2]);
+    colour_24(b, 255, rng.between(128, 255), rng.between(64, 255));
+    if (kind == LightKind::spot) {
+        std::size_t s = b.open(0x4610);
+        b.point(pos[0] + 10.0f, pos[1] - 10.0f, pos[2] - 100.0f);
+        b.f32(30.0f);
+        b.f32(45.0f);
+        b.close(s);
+    }
+    if (kind == LightKind::off) b.close(b.open(0x4620));
+    std::size_t mult = b.open(0x465B); // multiplier: read by nobody
+    b.f32(1.0f);
+    b.close(mult);
+    b.close(l);
+    b.close(obj);
+    ++st.objects;
+    if (kind != LightKind::off) ++st.entities;
+}
+
+void camera_object(Buf& b, const std::string& name, Rng& rng, Stats& st) {
+    std::size_t obj = b.open(0x4000);
+    b.str(name);
+    std::size_t c = b.open(0x4700);
+    b.point(rng.uniform(-5000, 5000), rng.uniform(-5000, 5000), rng.uniform(0, 2000));
+    b.point(0, 0, 0);
+    b.f32(0.0f);
+    b.f32(rng.uniform(20.0f, 80.0f));
+    std::size_t r = b.open(0x4720); // camera ranges
+    b.f32(1.0f);
+    b.f32(10000.0f);
+    b.close(r);
+    b.close(c);
+    b.close(obj);
+    ++st.objects;
+}
+
+// The 12 faces of a box, two per side; the corners are numbered as in
+// box_points().
+const std::array<Tri, 12> kBoxFaces = {{{0, 3, 2},
+                                        {2, 1, 0},
+                                        {4, 5, 6},
+                                        {6, 7, 4},
+                                        {0, 1, 5},
+                                        {5, 4, 0},
+                                        {1, 2, 6},
+                                        {6, 5, 1},
+                                        {2, 3, 7},
+                                        {7, 6, 2},
+                                        {3, 0, 4},
+                                        {4, 7, 3}}};
+
+Mesh box(Vec3 o, Vec3 s, const std::string& mtl) {
+    Mesh m;
+    m.v = {{o[0], o[1], o[2]},
+           {o[0] + s[0], o[1], o[2]},
+           {o[0] + s[0], o[1] + s[1], o[2]},
+           {o[0], o[1] + s[1], o[2]},
+           {o[0], o[1], o[2] + s[2]},
+           {o[0] + s[0], o[1], o[2] + s[2]},
+           {o[0] + s[0], o[1] + s[1], o[2] + s[2]},
+           {o[0], o[1] + s[1], o[2] + s[2]}};
+    m.f.assign(kBoxFaces.begin(), kBoxFaces.end());
+    Group g{mtl, {}};
+    for (unsigned i = 0; i < 12; ++i) g.faces.push_back(i);
+    m.groups.push_back(std::move(g));
+    return m;
+}
+
+// A height field of w x h grid points, of which the first `nverts` (row by
+// row) are used. Each point is jittered by less than a quarter step, so all
+// coordinates differ and no triangle is degenerate. The faces are the lower
+// triangles of every quad whose corners exist, then the upper ones, up to
+// `nfaces`.
+Mesh grid(unsigned w, unsigned h, unsigned nverts, unsigned nfaces, Vec3 o, float step, Rng& rng) {
+    Mesh m;
+    float j = 0.24f * step;
+    m.v.reserve(nverts);
+    for (unsigned k = 0; k < nverts; ++k) {
+        unsigned c = k % w, r = k / w;
+        float x = o[0] + static_cast<float>(c) * step + rng.uniform(-j, j);
+        float y = o[1] + static_cast<float>(r) * step + rng.uniform(-j, j);
+        float z =
+            o[2] + static_cast<float>((c * 37u + r * 91u) % 64u) * 0.5f * step + rng.uniform(-j, j);
+        m.v.push_back({x, y, z});
+    }
+    for (int pass = 0; pass < 2 && m.f.size() < nfaces; ++pass) {
+        for (unsigned r = 0; r + 1 < h && m.f.size() < nfaces; ++r) {
+            for (unsigned c = 0; c + 1 < w && m.f.size() < nfaces; ++c) {
+                unsigned p00 = r * w + c, p10 = p00 + 1, p01 = p00 + w, p11 = p01 + 1;
+                Tri t = pass == 0 ? Tri{p00, p10, p01} : Tri{p10, p11, p01};
+                if (t[0] < nverts && t[1] < nverts && t[2] < nverts) m.f.push_back(t);
+            }
+        }
+    }
+    return m;
+}
+
+// Splits the faces into runs of `run` faces and gives the runs the
+// materials in turn.
+void banded_groups(Mesh& m, const std::vector<std::string>& mtls, unsigned first, unsigned count,
+                   unsigned run) {
+    for (unsigned g = 0; g < count; ++g) m.groups.push_back({mtls[(first + g) % mtls.size()], {}});
+    for (unsigned i = 0; i < m.f.size(); ++i) m.groups[(i / run) % count].faces.push_back(i);
+}
+
+struct Options {
+    std::string kind;
+    std::string file;
+    double scale = 1.0;
+    long objects = -1;
+    long lights = -1;
+};
+
+std::uint64_t scaled(double base, double scale) {
+    double n = std::floor(base * scale + 0.5);
+    return n < 1.0 ? 1 : static_cast<std::uint64_t>(n);
+}
+
+void header(SceneFile& out, unsigned version) {
+    Buf b;
+    std::size_t v = b.open(0x0002); // file version
+    b.u32(version);
+    b.close(v);
+    out.put(b);
+}
+
+void mdata_header(SceneFile& out, const std::vector<std::string>& mtls, Rng& rng) {
+    Buf b;
+    std::size_t v = b.open(0x3D3E); // mesh version
+    b.u32(3);
+    b.close(v);
+    std::size_t s = b.open(0x0100); // master scale
+    b.f32(1.0f);
+    b.close(s);
+    for (const std::string& m : mtls) material(b, m, rng);
+    out.put(b);
+}
+
+Stats gen_boxes(SceneFile& out, const Options& o) {
+    Stats st;
+    Rng rng(0x626f786573ull);
+    std::uint64_t nboxes =
+        o.objects >= 0 ? static_cast<std::uint64_t>(o.objects) : scaled(20000, o.scale);
+    std::uint64_t nlights =
+        o.lights >= 0 ? static_cast<std::uint64_t>(o.lights) : scaled(200, o.scale);
+    const std::vector<std::string> mtls = {"BRICK", "STONE", "METAL1", "WOOD_PLANK", "GRASS"};
+    header(out, 3);
+    out.begin(0x3D3D);
+    mdata_header(out, mtls, rng);
+    std::uint64_t every = nlights > 0 ? (nboxes + nlights - 1) / nlights : 0;
+    std::uint64_t lit = 0;
+    Buf b;
+    for (std::uint64_t i = 0; i < nboxes; ++i) {
+        b.clear();
+        float gx = static_cast<float>(i % 141) * 96.0f, gy = static_cast<float>(i / 141) * 96.0f;
+        Vec3 org = {gx + rng.uniform(-8, 8), gy + rng.uniform(-8, 8), rng.uniform(0, 256)};
+        Vec3 size = {rng.uniform(16, 64), rng.uniform(16, 64), rng.uniform(16, 64)};
+        mesh_object(b, numbered("box", i), box(org, size, mtls[i % mtls.size()]), MeshExtras{}, rng,
+                    st);
+        if (every > 0 && (i + 1) % every == 0 && lit < nlights) {
+            LightKind k = lit % 20 == 19 ? LightKind::off
+                          : lit % 4 == 3 ? LightKind::spot
+                                         : LightKind::omni;
+            light_object(b, numbered(k == LightKind::spot ? "spot" : "lamp", lit),
+                         {gx, gy, rng.uniform(300, 400)}, k, rng, st);
+            ++lit;
+        }
+        out.put(b);
+    }
+    out.end();
+    return st;
+}
+
+Stats gen_meshes(SceneFile& out, const Options& o) {
+    Stats st;
+    Rng rng(0x6d6573686573ull);
+    std::uint64_t n = o.objects >= 0 ? static_cast<std::uint64_t>(o.objects) : scaled(70, o.scale);
+    const std::vector<std::string> mtls = {"ROCK", "SAND", "MUD", "SNOW", "MOSS", "ICE"};
+    header(out, 3);
+    out.begin(0x3D3D);
+    mdata_header(out, mtls, rng);
+    Buf b;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        b.clear();
+        Vec3 org = {static_cast<float>(i % 10) * 2400.0f, static_cast<float>(i / 10) * 2400.0f,
+                    0.0f};
+        Mesh m = grid(256, 256, 65535, 65535, org, 8.0f, rng);
+        banded_groups(m, mtls, 0, 6, 4096);
+        mesh_object(b, numbered("terrain", i), m, MeshExtras{}, rng, st);
+        out.put(b);
+    }
+    out.end();
+    return st;
+}
+
+Stats gen_mixed(SceneFile& out, const Options& o) {
+    Stats st;
+    Rng rng(0x6d69786564ull);
+    std::uint64_t n =
+        o.objects >= 0 ? static_cast<std::uint64_t>(o.objects) : scaled(17473, o.scale);
+    std::vector<std::string> mtls = {"Red Brick", "DEFAULT_1", "floor-tile", "2ceiling"};
+    for (int i = 0; i < 20; ++i) mtls.push_back(numbered("MAT", static_cast<std::uint64_t>(i)));
+    header(out, 3);
+    out.begin(0x3D3D);
+    mdata_header(out, mtls, rng);
+    {
+        Buf b;
+        std::size_t a = b.open(0x2100); // ambient light
+        std::size_t c = b.open(0x0010);
+        b.point(0.2f, 0.2f, 0.2f);
+        b.close(c);
+        b.close(a);
+        std::size_t bg = b.open(0x1200); // background colour
+        colour_24(b, 0, 0, 64);
+        b.close(bg);
+        b.close(b.open(0x1201));
+        out.put(b);
+    }
+    Buf b;
+    std::uint64_t lights = 0, cams = 0;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        b.clear();
+        unsigned w = rng.between(2, 38), h = rng.between(2, 37);
+        Vec3 org = {static_cast<float>(i % 128) * 600.0f, static_cast<float>(i / 128) * 600.0f,
+                    rng.uniform(-100, 100)};
+        Mesh m = grid(w, h, w * h, 2 * (w - 1) * (h - 1), org, rng.uniform(2, 16), rng);
+        // One to three materials in bands; one mesh in eleven has no group,
+        // so its faces take the default material.
+        if (i % 11 != 5) {
+            unsigned count = rng.between(1, 3);
+            banded_groups(m, mtls, rng.between(0, static_cast<unsigned>(mtls.size() - 1)), count,
+                          rng.between(8, 256));
+        }
+        MeshExtras x;
+        x.uv = i % 3 != 0;
+        x.point_flags = i % 3 == 1;
+        x.smoothing = true;
+        x.hidden = i % 97 == 13;
+        x.unknown = i % 7 == 2;
+        mesh_object(b, numbered("obj", i), m, x, rng, st);
+        if (i % 50 == 25) {
+            LightKind k = lights % 9 == 4   ? LightKind::off
+                          : lights % 3 == 1 ? LightKind::spot
+                                            : LightKind::omni;
+            light_object(b, numbered(k == LightKind::spot ? "spot" : "omni", lights),
+                         {org[0], org[1], org[2] + 500.0f}, k, rng, st);
+            ++lights;
+        }
+        if (i % 500 == 250) camera_object(b, numbered("cam", cams++), rng, st);
+        if (i % 171 == 85) {
+            std::size_t u = b.open(0x7777); // a large chunk of a kind nobody reads
+            b.filler(64 * 1024);
+            b.close(u);
+        }
+        out.put(b);
+    }
+    out.end();
+    return st;
+}
+
+[[noreturn]] void usage() {
+    std::fputs("usage: bench_gen boxes|meshes|mixed FILE [--scale F] [--objects N] [--lights N]\n",
+               stderr);
+    std::exit(2);
+}
+
+Options parse(int argc, char** argv) {
+    if (argc < 3) usage();
+    Options o;
+    o.kind = argv[1];
+    o.file = argv[2];
+    for (int i = 3; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if (i + 1 >= argc) usage();
+        const char* v = argv[++i];
+        char* end = nullptr;
+        if (a == "--scale") {
+            o.scale = std::strtod(v, &end);
+            if (!(o.scale > 0.0)) usage();
+        } else if (a == "--objects") {
+            o.objects = std::strtol(v, &end, 10);
+        } else if (a == "--lights") {
+            o.lights = std::strtol(v, &end, 10);
+        } else {
+            usage();
+        }
+        if (end == v || *end != '\0') usage();
+    }
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o = parse(argc, argv);
+    SceneFile out(o.file.c_str());
+    Stats st;
+    out.begin(0x4D4D);
+    if (o.kind == "boxes")
+        st = gen_boxes(out, o);
+    else if (o.kind == "meshes")
+        st = gen_meshes(out, o);
+    else if (o.kind == "mixed")
+        st = gen_mixed(out, o);
+    else
+        usage();
+    out.end();
+    std::uint64_t bytes = out.finish();
+    std::printf("bytes %llu\nobjects %llu\nmeshes %llu\nbrushes %llu\ntriangles %llu\n"
+                "planes %llu\nentities %llu\n",
+                static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(st.objects),
+                static_cast<unsigned long long>(st.meshes),
+                static_cast<unsigned long long>(st.brushes),
+                static_cast<unsigned long long>(st.triangles),
+                static_cast<unsigned long long>((st.triangles + 1) / 2),
+                static_cast<unsigned long long>(st.entities));
+    return 0;
+}

@@ -1,0 +1,297 @@
+#!/usr/bin/env bash
+# Benchmarks brennik on three generated scenes against the I/O floor and
+# against lib3ds and assimp where they are installed, and checks that peak
+# memory does not grow with the object count.
+#
+#   bench/run.sh [--build DIR] [--runs N] [--scale F | --tiny] [--compare BIN]...
+#                [--strict] [--keep]
+#
+# --build DIR    build directory holding brennik, bench_gen and, if lib3ds was
+#                found, lib3ds_load (default: build/release)
+# --runs N       timed runs per command, after one warm-up (default 7)
+# --scale F      multiply the scenes' object counts by F (default 1)
+# --tiny         a quick run: --scale 0.01 and 3 runs
+# --compare BIN  also convert every scene with BIN and require byte-identical
+#                output files (may be given more than once)
+# --strict       exit with 1 when a target is missed
+# --keep         keep the scenes and outputs in the work directory
+#
+# Times are medians of the runs (hyperfine, or a timing loop without it);
+# peak memory is the maximum resident set size of a few separate runs
+# (GNU time). The script fails if a conversion fails, if an output does not
+# hold what the scene generator says it must, or if a comparison differs.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build="$repo/build/release"
+runs=""
+scale=1
+strict=0
+keep=0
+compares=()
+
+die() {
+    echo "bench: $*" >&2
+    exit 1
+}
+
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --build) build=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --scale) scale=$2; shift 2 ;;
+    --tiny) scale=0.01; [ -n "$runs" ] || runs=3; shift ;;
+    --compare) compares+=("$(realpath "$2")"); shift 2 ;;
+    --strict) strict=1; shift ;;
+    --keep) keep=1; shift ;;
+    -h | --help) sed -n '2,/^set -e/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
+    *) die "unknown argument $1 (see --help)" ;;
+    esac
+done
+[ -n "$runs" ] || runs=7
+[[ "$runs" =~ ^[1-9][0-9]*$ ]] || die "--runs needs a positive number"
+
+build=$(realpath "$build")
+brennik="$build/brennik"
+gen="$build/bench_gen"
+[ -x "$brennik" ] || die "no brennik in $build (build it with -DCMAKE_BUILD_TYPE=Release)"
+[ -x "$gen" ] || die "no bench_gen in $build"
+for c in "${compares[@]}"; do [ -x "$c" ] || die "cannot run $c"; done
+lib3ds=""
+[ -x "$build/lib3ds_load" ] && lib3ds="$build/lib3ds_load"
+assimp=$(command -v assimp || true)
+hyperfine=$(command -v hyperfine || true)
+gnutime=""
+[ -x /usr/bin/time ] && /usr/bin/time -f %M true >/dev/null 2>&1 && gnutime=/usr/bin/time
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/brennik-bench.XXXXXX")
+if [ "$keep" = 1 ]; then
+    trap 'echo "bench: files kept in $work"' EXIT
+else
+    trap 'rm -rf "$work"' EXIT
+fi
+cd "$work"
+
+# The full run holds 408 MB of scenes and, for the largest scene, up to
+# three copies of its 0.5 GB of output (brennik's, the floor's, a
+# comparison's).
+need_kb=$(awk -v s="$scale" 'BEGIN { printf "%d", s * 2300000 + 65536 }')
+avail_kb=$(df -Pk . | awk 'NR == 2 { print $4 }')
+[ "$avail_kb" -ge "$need_kb" ] ||
+    die "$work has $((avail_kb / 1024)) MiB free, the run needs about $((need_kb / 1024)) MiB"
+
+fmt() { awk -v v="$1" -v d="${2:-3}" 'BEGIN { printf "%.*f", d, v }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "inf" }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
+# speed PEER_TIME BRENNIK_TIME
+speed() {
+    awk -v p="$1" -v b="$2" 'BEGIN {
+        if (b <= 0 || p <= 0) print "n/a"
+        else if (p >= b) printf "brennik %.2fx faster\n", p / b
+        else printf "brennik %.2fx slower\n", b / p }'
+}
+mb() { awk -v b="$1" 'BEGIN { printf "%.1f MB", b / 1e6 }'; }
+
+# median NAME COMMAND: the median wall time in seconds of COMMAND, run by
+# the shell. A failing run fails the benchmark.
+median() {
+    local name=$1 cmd=$2
+    if [ -n "$hyperfine" ]; then
+        "$hyperfine" --runs "$runs" --warmup 1 --style none --export-csv "$work/hf.csv" \
+            -n "$name" "$cmd" >/dev/null 2>"$work/hf.err" ||
+            { cat "$work/hf.err" >&2; die "$name failed"; }
+        awk -F, 'NR == 2 { print $4 }' "$work/hf.csv"
+    else
+        local i t0 t1
+        sh -c "$cmd" >/dev/null || die "$name failed"
+        for ((i = 0; i < runs; i++)); do
+            t0=$(date +%s%N)
+            sh -c "$cmd" >/dev/null || die "$name failed"
+            t1=$(date +%s%N)
+            echo $(((t1 - t0) / 1000))
+        done | sort -n | awk '{ v[NR] = $1 } END {
+            m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+            printf "%.6f\n", m / 1e6 }'
+    fi
+}
+
+# peak_kb N PROGRAM ARGS...: the largest max RSS, in KiB, of N runs.
+peak_kb() {
+    local n=$1 best=0 kb i
+    shift
+    if [ -z "$gnutime" ]; then
+        echo 0
+        return
+    fi
+    for ((i = 0; i < n; i++)); do
+        "$gnutime" -f %M -o "$work/rss" "$@" >/dev/null 2>&1 || die "$* failed"
+        kb=$(tail -n 1 "$work/rss")
+        [ "$kb" -gt "$best" ] && best=$kb
+    done
+    echo "$best"
+}
+
+q() { printf '%q' "$1"; }
+
+# Reads the generator's "key value" lines into the array manifest.
+declare -A manifest
+read_manifest() {
+    local key value
+    manifest=()
+    while read -r key value; do manifest[$key]=$value; done <"$1"
+}
+
+# Converts scene $1 into $2.ent and $2.map with brennik $3 and checks the
+# run and the outputs against the scene's manifest.
+convert_checked() {
+    local scene=$1 out=$2 bin=$3
+    "$bin" "$scene.3ds" "$out" >"$out.stdout" || die "$bin failed on $scene.3ds"
+    [ "$(cat "$out.stdout"; echo .)" = $'\nConverting--\n.' ] ||
+        die "$bin printed more than the converting line on $scene.3ds: $(head -c 300 "$out.stdout")"
+    read_manifest "$scene.manifest"
+    local planes brushes entities
+    planes=$(grep -c '^( ' "$out.map" || true)
+    brushes=$(grep -c $'^{\t$' "$out.map" || true)
+    entities=$(grep -c '^"classname"' "$out.ent" || true)
+    [ "$planes" = "${manifest[planes]}" ] || die "$out.map: $planes planes, expected ${manifest[planes]}"
+    [ "$brushes" = "${manifest[brushes]}" ] ||
+        die "$out.map: $brushes brushes, expected ${manifest[brushes]}"
+    [ "$entities" = "${manifest[entities]}" ] ||
+        die "$out.ent: $entities entities, expected ${manifest[entities]}"
+}
+
+echo "brennik benchmark: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, scale $scale, $runs runs"
+echo "brennik:  $brennik"
+echo "lib3ds:   ${lib3ds:-not built (needs lib3ds-dev)}"
+echo "assimp:   ${assimp:-not installed (assimp-utils)}"
+echo "timing:   ${hyperfine:-shell loop}; peak memory: ${gnutime:-not measured (needs GNU time)}"
+echo "work dir: $work"
+
+scenes=(boxes meshes mixed)
+for s in "${scenes[@]}"; do
+    "$gen" "$s" "$s.3ds" --scale "$scale" >"$s.manifest" || die "bench_gen $s failed"
+done
+
+misses=0
+report=()
+# target OK TEXT: records a target's outcome.
+target() {
+    if [ "$1" = 1 ]; then
+        report+=("  PASS  $2")
+    else
+        report+=("  MISS  $2")
+        misses=$((misses + 1))
+    fi
+}
+declare -A t_brennik t_floor t_lib3ds t_assimp rss_brennik
+
+for s in "${scenes[@]}"; do
+    read_manifest "$s.manifest"
+    convert_checked "$s" "$s" "$brennik"
+    ent_size=$(stat -c %s "$s.ent")
+    map_size=$(stat -c %s "$s.map")
+    for c in "${compares[@]}"; do
+        convert_checked "$s" cmp "$c"
+        if ! cmp -s "$s.ent" cmp.ent || ! cmp -s "$s.map" cmp.map; then
+            die "$c writes different output for $s.3ds than $brennik"
+        fi
+        rm -f cmp.ent cmp.map cmp.stdout
+    done
+
+    in_q=$(q "$s.3ds")
+    write_cmd="dd if=/dev/zero of=floor.ent bs=256K count=$ent_size iflag=count_bytes status=none"
+    write_cmd+=" && dd if=/dev/zero of=floor.map bs=256K count=$map_size iflag=count_bytes status=none"
+    t_cat=$(median "cat $s" "cat $in_q >/dev/null")
+    t_write=$(median "write $s" "$write_cmd")
+    t_floor[$s]=$(median "floor $s" "cat $in_q >/dev/null && $write_cmd")
+    rm -f floor.ent floor.map
+    t_brennik[$s]=$(median "brennik $s" "$(q "$brennik") $in_q $(q "$s")")
+    rss_brennik[$s]=$(peak_kb 3 "$brennik" "$s.3ds" "$s")
+    rm -f "$s.ent" "$s.map"
+
+    echo
+    echo "== $s: $(mb "${manifest[bytes]}") in, $(mb $((ent_size + map_size))) out;" \
+        "${manifest[meshes]} meshes, ${manifest[triangles]} triangles, ${manifest[entities]} light entities"
+    printf '   %-16s %10s %12s  %s\n' command median "peak RSS" "compared with brennik"
+    printf '   %-16s %8s s %12s\n' brennik "$(fmt "${t_brennik[$s]}")" "$(mib "${rss_brennik[$s]}")"
+    printf '   %-16s %8s s\n' "cat input" "$(fmt "$t_cat")"
+    printf '   %-16s %8s s\n' "write outputs" "$(fmt "$t_write")"
+    printf '   %-16s %8s s %12s  brennik takes %sx the floor\n' "I/O floor" "$(fmt "${t_floor[$s]}")" "" \
+        "$(ratio "${t_brennik[$s]}" "${t_floor[$s]}")"
+    if [ -n "$lib3ds" ]; then
+        t_lib3ds[$s]=$(median "lib3ds $s" "$(q "$lib3ds") $in_q")
+        printf '   %-16s %8s s %12s  %s\n' "lib3ds load" "$(fmt "${t_lib3ds[$s]}")" \
+            "$(mib "$(peak_kb 1 "$lib3ds" "$s.3ds")")" "$(speed "${t_lib3ds[$s]}" "${t_brennik[$s]}")"
+    fi
+    if [ -n "$assimp" ]; then
+        t_assimp[$s]=$(median "assimp $s" "$(q "$assimp") info $in_q -r -s")
+        printf '   %-16s %8s s %12s  %s\n' "assimp import" "$(fmt "${t_assimp[$s]}")" \
+            "$(mib "$(peak_kb 1 "$assimp" info "$s.3ds" -r -s)")" \
+            "$(speed "${t_assimp[$s]}" "${t_brennik[$s]}")"
+    fi
+done
+
+# Peak memory against the object count: the same boxes, ten times as many.
+"$gen" boxes few.3ds --objects 1000 --lights 0 >few.manifest || die "bench_gen failed"
+"$gen" boxes many.3ds --objects 10000 --lights 0 >many.manifest || die "bench_gen failed"
+convert_checked few few "$brennik"
+convert_checked many many "$brennik"
+t_few=$(median "brennik 1000" "$(q "$brennik") few.3ds few")
+t_many=$(median "brennik 10000" "$(q "$brennik") many.3ds many")
+rss_few=$(peak_kb 3 "$brennik" few.3ds few)
+rss_many=$(peak_kb 3 "$brennik" many.3ds many)
+echo
+echo "== object count: 1,000 and 10,000 boxes"
+printf '   %-16s %8s s %12s\n' "1,000 objects" "$(fmt "$t_few")" "$(mib "$rss_few")"
+printf '   %-16s %8s s %12s\n' "10,000 objects" "$(fmt "$t_many")" "$(mib "$rss_many")"
+
+le() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
+lt() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
+ok() { if "$@"; then echo 1; else echo 0; fi; }
+pct() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%+.1f%%", (b > 0 ? 100 * (a - b) / b : 0) }'; }
+
+for s in meshes mixed; do
+    r=$(ratio "${t_brennik[$s]}" "${t_floor[$s]}")
+    target "$(ok le "$r" 2)" "$s: at most 2x the I/O floor (${r}x)"
+done
+for s in "${scenes[@]}"; do
+    for peer in lib3ds assimp; do
+        declare -n times="t_$peer"
+        [ -n "${times[$s]:-}" ] || continue
+        r=$(ratio "${times[$s]}" "${t_brennik[$s]}")
+        want=1
+        [ "$s/$peer" = meshes/lib3ds ] && want=5
+        [ "$s/$peer" = boxes/assimp ] && want=3
+        if [ "$want" = 1 ]; then
+            target "$(ok lt 1 "$r")" "$s: faster than $peer loads it ($peer takes ${r}x brennik's time)"
+        else
+            target "$(ok le "$want" "$r")" "$s: at least ${want}x faster than $peer ($peer takes ${r}x brennik's time)"
+        fi
+        unset -n times
+    done
+done
+if [ -n "$gnutime" ]; then
+    for s in "${scenes[@]}"; do
+        target "$(ok lt "${rss_brennik[$s]}" 16384)" "$s: peak memory under 16 MiB ($(mib "${rss_brennik[$s]}"))"
+    done
+    growth=$(pct "${rss_brennik[mixed]}" "${rss_brennik[boxes]}")
+    target "$(ok lt "${rss_brennik[mixed]}" "$(awk -v b="${rss_brennik[boxes]}" 'BEGIN { print b * 1.1 }')")" \
+        "peak memory grows by less than 10% from boxes to mixed ($growth)"
+    # A few pages of slack for the allocator and the loader.
+    target "$(ok le "$rss_many" $((rss_few + 64)))" \
+        "peak memory does not grow from 1,000 to 10,000 objects ($(pct "$rss_many" "$rss_few"))"
+fi
+
+echo
+if [ "$scale" = 1 ]; then
+    echo "targets:"
+else
+    echo "targets (set for the full size; this run is at scale $scale):"
+fi
+printf '%s\n' "${report[@]}"
+[ "${#compares[@]}" -eq 0 ] ||
+    echo "output identical to ${compares[*]} on every scene"
+if [ "$misses" -gt 0 ] && [ "$strict" = 1 ]; then
+    die "$misses target(s) missed"
+fi
+exit 0
