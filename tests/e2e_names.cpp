@@ -26,6 +26,7 @@ const std::string kUsage = "Syntax: BRENNIK infile[.3ds] [outfile] \n";
 const std::string kNoInput = "\nNo input file specified\n";
 const std::string kTooMany = "\nToo many file names specified.\n\n";
 const std::string kSameName = "\nMain file and include file cannot have the same name\n";
+const std::string kSameFile = "\nInput file and output file cannot be the same file\n";
 
 std::string cannot_open_input(const std::string& name) {
     return "Cannot open input file " + name + "!\n";
@@ -237,6 +238,13 @@ std::vector<Case> failures() {
               {"scene", "out"}, none, cannot_open_output("out.ent"), {absent("out.map")}),
         fails("include_file_is_a_directory", {{"scene.3ds", kScene}, {"out.map/keep", "k"}},
               {"scene", "out"}, none, cannot_open_output("out.map"), {exact("out.ent", "")}),
+        // A scene file that is also an output keeps its bytes, by any name.
+        fails("scene_file_is_the_include_file", {{"scene.map", kScene}}, {"scene.map"}, none,
+              kSameFile, {absent("scene.ent")}),
+        fails("scene_file_is_the_main_file", {{"s.ent", kScene}}, {"s.ent"}, none, kSameFile,
+              {absent("s.map")}),
+        fails("scene_file_is_the_main_file_by_another_path", {{"s.3ds", kScene}}, {"s", "./s.3ds"},
+              none, kSameFile, {absent("s.map")}),
         fails("include_file_is_a_directory_main_had_content",
               {{"scene.3ds", kScene}, {"scene.map/keep", "k"}, {"scene.ent", "old"}}, {"scene"},
               none, cannot_open_output("scene.map"), {exact("scene.ent", "")}),

@@ -1,5 +1,7 @@
 // The run sequence: names from KALDOR and the command line, the output
 // files, the scene walk, and the one place where a failed run ends.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -64,6 +66,14 @@ namespace {
 
 constexpr int kDecimalPlaces = 4;
 
+// Whether `name` is the open scene file itself, under whatever name.
+bool is_input(const std::string& name) {
+    struct stat in_st {};
+    struct stat out_st {};
+    if (fstat(fileno(stream.in), &in_st) != 0 || stat(name.c_str(), &out_st) != 0) return false;
+    return in_st.st_dev == out_st.st_dev && in_st.st_ino == out_st.st_ino;
+}
+
 void convert(int argc, const char* const* argv) {
     if (argc < 2) fail_print("Syntax: BRENNIK infile[.3ds] [outfile] \n");
     process_args(argc, argv);
@@ -78,6 +88,9 @@ void convert(int argc, const char* const* argv) {
 
     // No output file is created or truncated unless the scene file opens.
     if (!open_input(drv.inname)) fail_print("Cannot open input file " + drv.inname + "!\n");
+    // Creating the outputs would empty a scene file that is one of them.
+    if (is_input(torvell::opt_out_file()) || is_input(torvell::opt_inc_file()))
+        abortmsg("Input file and output file cannot be the same file", 1);
     torvell::opt_create_files();
     if (!drv.out.open(drv.outname, "w"))
         fail_print("Cannot open output file " + drv.outname + "!\n");

@@ -14,8 +14,9 @@ float vect_mag(const float* v);
 // once. v1 must not be v2 or v3.
 void vect_cross(float* v1, const float* v2, const float* v3);
 
-// Writes the text of "%.0f" applied to d at p and returns the end.
-// Needs at most kMaxNumber bytes.
+// Writes the text of "%.0f" applied to d at p and returns the end. d holds
+// a float's value, so the text needs at most kMaxNumber bytes (-FLT_MAX
+// takes 40).
 char* format_whole(char* p, double d);
 inline constexpr int kMaxNumber = 48;
 
