@@ -161,6 +161,7 @@ convert_checked() {
 }
 
 echo "brennik benchmark: $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, scale $scale, $runs runs"
+echo "load:     $(cut -d" " -f1-3 /proc/loadavg) (1, 5, 15 min); other work on the machine inflates the times"
 echo "brennik:  $brennik"
 echo "lib3ds:   ${lib3ds:-not built (needs lib3ds-dev)}"
 echo "assimp:   ${assimp:-not installed (assimp-utils)}"

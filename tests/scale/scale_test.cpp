@@ -1,0 +1,146 @@
+// Objects that stand more than 2 GiB into the scene file, behind a 2.5 GB
+// chunk that the converter skips. The chunk is a hole in a sparse file, so
+// it costs no disk; where the file system has no holes the test is skipped.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e.h"
+#include "fixture.h"
+
+namespace {
+
+using fx::Bytes;
+
+constexpr std::uint64_t kHole = 2'500'000'000ull;
+
+// Scene bytes around a hole: `head`, then `hole` bytes never written (they
+// read as zeros), then `tail`.
+struct Sparse {
+    Bytes head;
+    std::uint64_t hole = 0;
+    Bytes tail;
+    std::uint64_t size() const { return head.size() + hole + tail.size(); }
+};
+
+// A chunk of a kind the converter does not read, its contents all hole.
+Sparse skipped(std::uint16_t tag, std::uint64_t hole) {
+    return {fx::raw_chunk(tag, static_cast<std::uint32_t>(6 + hole), ""), hole, ""};
+}
+
+// A chunk holding `before`, then the sparse part, then `after`.
+Sparse around(std::uint16_t tag, const Bytes& before, const Sparse& inner, const Bytes& after) {
+    std::uint64_t length = 6 + before.size() + inner.size() + after.size();
+    EXPECT_LE(length, 0xFFFFFFFFull) << "a chunk length must fit 32 bits";
+    return {fx::raw_chunk(tag, static_cast<std::uint32_t>(length), before) + inner.head, inner.hole,
+            inner.tail + after};
+}
+
+bool write_all(int fd, const Bytes& b, std::uint64_t at) {
+    std::size_t done = 0;
+    while (done < b.size()) {
+        ssize_t n = pwrite(fd, b.data() + done, b.size() - done, static_cast<off_t>(at + done));
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool write_sparse(const std::string& path, const Sparse& s) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    bool ok = write_all(fd, s.head, 0) && write_all(fd, s.tail, s.head.size() + s.hole) &&
+              ftruncate(fd, static_cast<off_t>(s.size())) == 0;
+    return close(fd) == 0 && ok;
+}
+
+// Whether a file in `dir` can hold a hole: one byte written 64 MiB in must
+// leave the file with well under a megabyte of blocks.
+bool has_sparse_files(const e2e::TempDir& dir) {
+    std::string probe = dir.file("probe");
+    Sparse s{"", 64u << 20, "x"};
+    struct stat st {};
+    bool sparse = write_sparse(probe, s) && stat(probe.c_str(), &st) == 0 &&
+                  static_cast<std::uint64_t>(st.st_size) == s.size() &&
+                  static_cast<std::uint64_t>(st.st_blocks) * 512u < (1u << 20);
+    unlink(probe.c_str());
+    return sparse;
+}
+
+// The objects behind the hole: an omni light, the 64-unit cube of material
+// WALL, and a spotlight.
+const Bytes kLamp = fx::named("lamp", fx::light(12.4f, -3.6f, 99.7f, fx::colour_f(1, 1, 1)));
+const Bytes kTorch = fx::named(
+    "torch", fx::light(0, 64, 8, fx::colour_24(255, 200, 0), fx::spotlight(0, 0, 0, 20, 40)));
+const Bytes kCubePoints = fx::points(fx::cube_points());
+const Bytes kCubeFaces = fx::faces(fx::cube_faces(), fx::group("WALL", fx::all_faces(12)));
+const Bytes kCube = fx::named("cube", fx::trimesh(kCubePoints, kCubeFaces));
+
+// The main file: the intro, then both lights in file order, positions
+// rounded to whole numbers.
+const std::string kMain = "}\n"
+                          "{\n\"classname\" light\n\"origin\" \"12 -4 100\"\n\"angle\" \"0\"\n}\n"
+                          "{\n\"classname\" \"torch\"\n\"origin\" \"0 64 8\"\n\"angle\" \"0\"\n}\n";
+
+// The include file: the world opening, then the cube's brush. Its twelve
+// triangles are the faces with their corners in the order a, c, b; the
+// 1st, 3rd, ... 11th, one per side, become planes.
+std::string include_file() {
+    const std::vector<std::string> planes = {
+        "( 0, 0, 0 ) ( 64, 64, 0 ) ( 0, 64, 0 ) WALL 0 0 0 1.0 1.0",
+        "( 0, 0, 64 ) ( 64, 64, 64 ) ( 64, 0, 64 ) WALL 0 0 0 1.0 1.0",
+        "( 0, 0, 0 ) ( 64, 0, 64 ) ( 64, 0, 0 ) WALL 0 0 0 1.0 1.0",
+        "( 64, 0, 0 ) ( 64, 64, 64 ) ( 64, 64, 0 ) WALL 0 0 0 1.0 1.0",
+        "( 64, 64, 0 ) ( 0, 64, 64 ) ( 0, 64, 0 ) WALL 0 0 0 1.0 1.0",
+        "( 0, 64, 0 ) ( 0, 0, 64 ) ( 0, 0, 0 ) WALL 0 0 0 1.0 1.0",
+    };
+    std::string s = "{\n\"classname\" \"worldspawn\"\n\"wad\" \"gfx\\medieval.wad\"\n{";
+    for (const std::string& p : planes) s += "\t\n" + p;
+    return s + "\n}\n";
+}
+
+struct Row {
+    const char* label;
+    Sparse scene;
+};
+
+std::vector<Row> rows() {
+    return {
+        {"hole in the mesh data, between the lamp and the cube",
+         around(0x4D4D, "", around(0x3D3D, kLamp, skipped(0xB000, kHole), kCube + kTorch), "")},
+        {"hole in the outermost chunk, before the mesh data",
+         around(0x4D4D, "", skipped(0xB000, kHole), fx::chunk(0x3D3D, "", kLamp, kCube, kTorch))},
+        {"hole inside the cube's triangle mesh, before its point array",
+         around(0x4D4D, "",
+                around(0x3D3D, kLamp,
+                       around(0x4000, fx::cstr("cube"),
+                              around(0x4100, "", skipped(0x4140, kHole), kCubePoints + kCubeFaces),
+                              ""),
+                       kTorch),
+                "")},
+    };
+}
+
+TEST(Scale, ObjectsPastTwoGiBConvert) {
+    for (const Row& row : rows()) {
+        SCOPED_TRACE(row.label);
+        e2e::TempDir dir;
+        if (!has_sparse_files(dir)) GTEST_SKIP() << "no sparse files in " << dir.path();
+        ASSERT_GT(row.scene.size() - row.scene.tail.size(), 0x80000000ull);
+        ASSERT_TRUE(write_sparse(dir.file("scene.3ds"), row.scene));
+
+        e2e::Run r = e2e::run_brennik(dir, {"scene.3ds"});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, e2e::kConverting);
+        EXPECT_EQ(dir.read("scene.ent"), std::optional<std::string>(kMain));
+        EXPECT_EQ(dir.read("scene.map"), std::optional<std::string>(include_file()));
+    }
+}
+
+} // namespace
