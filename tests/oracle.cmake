@@ -19,7 +19,8 @@ target_link_libraries(oracle_lib PUBLIC ${LIB3DS_LIBRARY} brennik_warnings)
 
 add_executable(oracle_tests
   ${CMAKE_CURRENT_LIST_DIR}/oracle/oracle_real.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/oracle/oracle_written.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/oracle/oracle_written.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/oracle/oracle_handmade.cpp)
 target_link_libraries(oracle_tests PRIVATE oracle_lib e2e_harness GTest::gtest_main)
 # The package's file list is read when the tests are listed, so list them
 # at test time: a package installed after the build is still found.

@@ -153,7 +153,7 @@ class Builder {
     }
 
     // Returns false after a face index beyond the point list.
-    bool mesh(const Lib3dsMesh& m, const std::string& object_name) {
+    bool mesh(const Lib3dsMesh& m, const Item& item, const std::string& object_name) {
         struct Tri {
             P3 p[3];
             std::string texture;
@@ -174,7 +174,9 @@ class Builder {
             // Planes run through the corners a, c, b.
             Tri t{{at(0), at(2), at(1)}, {}};
             if (degenerate(t.p[0], t.p[1], t.p[2])) continue;
-            t.texture = f.material[0] == '\0' ? "Default" : clean_name(f.material).substr(0, 63);
+            bool unnamed =
+                f.material[0] == '\0' && !(i < item.empty_group.size() && item.empty_group[i]);
+            t.texture = unnamed ? "Default" : clean_name(f.material).substr(0, 63);
             accepted.push_back(std::move(t));
         }
         if (accepted.empty()) return true;
@@ -243,8 +245,10 @@ Prediction predict(const std::string& bytes) {
         // lib3ds and the converter see the same name here.
         std::string name = clean_name(o.name).substr(0, 79);
         const Lib3dsMesh* mesh = nullptr;
+        const Item* mesh_item = nullptr;
         for (const Item& item : o.items) {
             if (item.kind == Item::Mesh) {
+                mesh_item = &item;
                 mesh = meshes.next(o.name);
                 if (mesh == nullptr) {
                     r.modelled = false;
@@ -266,7 +270,8 @@ Prediction predict(const std::string& bytes) {
             }
             out.light(*light, name);
         }
-        if (mesh != nullptr && !o.hidden && !out.mesh(*mesh, name)) break;
+        // A hidden mesh is never handed on, so its faces are not checked.
+        if (mesh != nullptr && !o.hidden && !out.mesh(*mesh, *mesh_item, name)) break;
     }
     r.expected = out.e;
     return r;

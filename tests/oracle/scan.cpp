@@ -91,13 +91,13 @@ class Walker {
                 break;
             case 0x4100:
                 // A second mesh chunk replaces the first, flags and all.
-                o.items.push_back({Item::Mesh, true});
+                o.items.push_back({Item::Mesh, true, {}});
                 have_mesh = true;
                 o.hidden = false;
-                tri_object(bd, e);
+                tri_object(bd, e, o.items.back());
                 break;
             case 0x4600:
-                o.items.push_back({Item::Light, light_colour_follows(bd)});
+                o.items.push_back({Item::Light, light_colour_follows(bd), {}});
                 break;
             case 0x4700:
                 need(bd, 32, "a camera");
@@ -116,14 +116,14 @@ class Walker {
         return tag == 0x0010 || tag == 0x0011;
     }
 
-    void tri_object(std::uint64_t body, std::uint64_t end) {
+    void tri_object(std::uint64_t body, std::uint64_t end, Item& mesh) {
         walk(body, end,
              [&](std::uint16_t tag, std::uint64_t start, std::uint64_t bd, std::uint64_t e) {
                  if (tag == 0x4110) {
                      need(bd, 2, "a point array");
                      if (room(bd, 2)) need(bd + 2, 12ull * u16(bd), "a point array");
                  } else if (tag == 0x4120) {
-                     face_array(bd, e);
+                     face_array(bd, e, mesh);
                  } else if (tag == 0x4160) {
                      out_.for_lib3ds[start] = static_cast<char>(kRenamedMatrix & 0xFF);
                      out_.for_lib3ds[start + 1] = static_cast<char>(kRenamedMatrix >> 8);
@@ -131,19 +131,21 @@ class Walker {
              });
     }
 
-    void face_array(std::uint64_t body, std::uint64_t end) {
+    void face_array(std::uint64_t body, std::uint64_t end, Item& mesh) {
         if (!room(body, 2)) return need(body, 2, "a face array");
         unsigned faces = u16(body);
+        mesh.empty_group.assign(faces, false);
         need(body + 2, 8ull * faces, "a face array");
         walk(body + 2 + 8ull * faces, end,
              [&](std::uint16_t tag, std::uint64_t, std::uint64_t bd, std::uint64_t) {
-                 if (tag == 0x4130) material_group(bd, faces);
+                 if (tag == 0x4130) material_group(bd, mesh.empty_group);
              });
     }
 
     // lib3ds writes a group's faces without a bounds check, so a group that
     // names a face beyond the face count must never reach it.
-    void material_group(std::uint64_t body, unsigned faces) {
+    void material_group(std::uint64_t body, std::vector<bool>& empty_group) {
+        std::size_t faces = empty_group.size();
         std::string name;
         std::uint64_t p = string_at(body, name);
         if (p == 0 || !room(p, 2))
@@ -157,6 +159,8 @@ class Walker {
             if (f >= faces)
                 unmodelled("material group " + name + " names face " + std::to_string(f) + " of " +
                            std::to_string(faces));
+            else
+                empty_group[f] = name.empty();
         }
     }
 };

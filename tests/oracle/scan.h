@@ -18,6 +18,10 @@ struct Item {
     // Light only: the chunk right after the light's position is a colour
     // chunk (0x0010 or 0x0011).
     bool colour_follows = true;
+    // Mesh only, by face of the last face array: the last material group
+    // naming the face has an empty name. lib3ds shows such a face with an
+    // empty material, as it shows a face that no group names.
+    std::vector<bool> empty_group;
 };
 
 struct NamedObject {

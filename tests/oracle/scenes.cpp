@@ -11,6 +11,7 @@
 #include <lib3ds/light.h>
 #include <lib3ds/material.h>
 #include <lib3ds/mesh.h>
+#include <lib3ds/node.h>
 
 namespace oracle {
 
@@ -244,7 +245,9 @@ void build_dense_grid(Lib3dsFile* f) {
         for (unsigned i = 0; i < n; ++i)
             points.push_back({static_cast<float>(i) * 1.5f - 50.25f,
                               static_cast<float>(j) * 0.75f - 0.5f,
-                              static_cast<float>((i * 7 + j * 13) % 17) * 0.37f - 3.0f});
+                              j == 0   ? 0.0f
+                              : j == 1 ? -0.0f
+                                       : static_cast<float>((i * 7 + j * 13) % 17) * 0.37f - 3.0f});
     std::vector<Tri> faces;
     for (unsigned j = 0; j + 1 < n; ++j) {
         const char* mat = j % 3 == 0 ? "Grass" : j % 3 == 1 ? "Rock" : "";
@@ -254,6 +257,20 @@ void build_dense_grid(Lib3dsFile* f) {
             faces.push_back({k + 1, k + n + 1, k + n, mat});
             if (i % 10 == 0) faces.push_back({k, k, k + 1, mat}); // degenerate
         }
+    }
+    // The first two rows once more, each zero height of the other sign, and
+    // the strip between them again: its corners join the vertices above
+    // and print with their signs.
+    const auto copy = static_cast<unsigned>(points.size());
+    for (unsigned k = 0; k < 2 * n; ++k) {
+        Point p = points[k];
+        p[2] = k < n ? -0.0f : 0.0f;
+        points.push_back(p);
+    }
+    for (unsigned i = 0; i + 1 < n; ++i) {
+        unsigned k = copy + i;
+        faces.push_back({k, k + 1, k + n, "Copy"});
+        faces.push_back({k + 1, k + n + 1, k + n, "Copy"});
     }
     lib3ds_file_insert_mesh(f, make_mesh("Grid", points, faces));
 
@@ -293,6 +310,84 @@ void build_odd_names(Lib3dsFile* f) {
     lib3ds_file_insert_light(f, make_light("omni \xe9", {3, 3, 3}));
 }
 
+// Every optional chunk that lib3ds writes and the converter skips: point
+// flags, texture coordinates, mapping data, box maps and mesh colour in the
+// mesh; cone, shadow and projector settings in a spotlight; camera ranges;
+// every map and mask of a material; gradient, bitmap and layered
+// backgrounds; and keyframe nodes after the mesh data.
+void build_extras(Lib3dsFile* f) {
+    f->background.bitmap.use = LIB3DS_TRUE;
+    set_name(f->background.bitmap.name, "sky.tga");
+    f->background.gradient.use = LIB3DS_TRUE;
+    f->background.gradient.percent = 0.5f;
+    f->atmosphere.layer_fog.use = LIB3DS_TRUE;
+    f->atmosphere.layer_fog.density = 0.5f;
+    f->atmosphere.dist_cue.use = LIB3DS_TRUE;
+    f->atmosphere.dist_cue.far_plane = 900.0f;
+
+    Lib3dsMaterial* m = make_material("Every Map");
+    Lib3dsTextureMap* maps[] = {
+        &m->texture1_map,   &m->texture1_mask,   &m->texture2_map,   &m->texture2_mask,
+        &m->opacity_map,    &m->opacity_mask,    &m->bump_map,       &m->bump_mask,
+        &m->specular_map,   &m->specular_mask,   &m->shininess_map,  &m->shininess_mask,
+        &m->self_illum_map, &m->self_illum_mask, &m->reflection_map, &m->reflection_mask};
+    int n = 0;
+    for (Lib3dsTextureMap* t : maps) {
+        set_name(t->name, "map" + std::to_string(n++) + ".tga");
+        t->percent = 0.5f;
+        t->scale[0] = t->scale[1] = 2.0f;
+    }
+    m->two_sided = LIB3DS_TRUE;
+    m->use_wire = LIB3DS_TRUE;
+    m->wire_size = 2.0f;
+    m->shading = LIB3DS_PHONG;
+    lib3ds_file_insert_material(f, m);
+
+    Lib3dsMesh* box = make_mesh("Box", kCubePoints,
+                                cube_faces({"Every Map", "", "Every Map", "", "Every Map", ""}));
+    lib3ds_mesh_new_texel_list(box, 8);
+    lib3ds_mesh_new_flag_list(box, 8);
+    for (int i = 0; i < 8; ++i) {
+        box->texelL[i][0] = static_cast<float>(i) / 8.0f;
+        box->texelL[i][1] = 1.0f - static_cast<float>(i) / 8.0f;
+        box->flagL[i] = static_cast<Lib3dsWord>(i);
+    }
+    box->color = 3;
+    box->map_data.maptype = LIB3DS_MAP_PLANAR;
+    box->map_data.scale = 1.5f;
+    set_name(box->box_map.front, "front.tga");
+    set_name(box->box_map.top, "top.tga");
+    lib3ds_file_insert_mesh(f, box);
+
+    Lib3dsLight* spot = make_spot("Torch", {10.5f, -20.5f, 30.5f}, {0, 0, 0});
+    spot->see_cone = LIB3DS_TRUE;
+    spot->shadowed = LIB3DS_TRUE;
+    spot->rectangular_spot = LIB3DS_TRUE;
+    spot->spot_aspect = 1.5f;
+    spot->use_projector = LIB3DS_TRUE;
+    set_name(spot->projector, "slide.tga");
+    spot->spot_overshoot = LIB3DS_TRUE;
+    spot->ray_shadows = LIB3DS_TRUE;
+    spot->roll = 15.0f;
+    spot->attenuation = 1.0f;
+    spot->outer_range = 500.0f;
+    spot->inner_range = 100.0f;
+    spot->multiplier = 2.0f;
+    lib3ds_file_insert_light(f, spot);
+
+    Lib3dsCamera* cam = make_camera("Cam");
+    cam->see_cone = LIB3DS_TRUE;
+    cam->near_range = 1.0f;
+    cam->far_range = 1000.0f;
+    lib3ds_file_insert_camera(f, cam);
+
+    Lib3dsNode* node = lib3ds_node_new_object();
+    set_name(node->name, "Box");
+    node->node_id = 0;
+    node->parent_id = 0xFFFF;
+    lib3ds_file_insert_node(f, node);
+}
+
 } // namespace
 
 const std::vector<SceneDef>& scenes() {
@@ -303,6 +398,7 @@ const std::vector<SceneDef>& scenes() {
         {"no_geometry", build_no_geometry},
         {"dense_grid", build_dense_grid},
         {"odd_names", build_odd_names},
+        {"extras", build_extras},
     };
     return all;
 }
