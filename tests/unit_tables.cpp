@@ -1,1 +1,276 @@
+// The optimizer's rules of their own: the degenerate-face test, the
+// 1000-bucket vertex hash, the merging of equal corners and the texture
+// table of one object.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "torvell/torvell.h"
+
+namespace {
+
+using torvell::opt_add_tri;
+using torvell::opt_set_texture;
+using torvell::opt_tables;
+
+struct P {
+    float x, y, z;
+};
+
+// Every test starts from the optimizer's state at program start, with the
+// decimal setting of every run.
+class Tables : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        torvell::opt_reset();
+        torvell::opt_set_dec(4);
+    }
+    void TearDown() override { torvell::opt_reset(); }
+
+    static int add(P a, P b, P c) {
+        return opt_add_tri(a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z);
+    }
+};
+
+struct DegenRow {
+    const char* why;
+    int dec;
+    P a, b, c;
+    int want;
+};
+
+// Each row's comment says what it pins.
+const DegenRow kDegenRows[] = {
+    // A plain triangle: twice its area is 1.
+    {"unit right triangle", 4, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0},
+    // Corners on one line have a zero cross product.
+    {"collinear", 4, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, 1},
+    // Two equal corners make ab or ac zero.
+    {"two equal corners", 4, {3, 3, 3}, {3, 3, 3}, {0, 1, 0}, 1},
+    // Every corner rounds to the origin at 4 places.
+    {"legs of 0.00004", 4, {0, 0, 0}, {0.00004f, 0, 0}, {0, 0.00004f, 0}, 1},
+    // Ten times the size survives the rounding.
+    {"legs of 0.0004", 4, {0, 0, 0}, {0.0004f, 0, 0}, {0, 0.0004f, 0}, 0},
+    // In single precision the cross product's length is just below 1.0e-8.
+    {"legs of 0.0001", 4, {0, 0, 0}, {0.0001f, 0, 0}, {0, 0.0001f, 0}, 1},
+    {"legs of 0.0002", 4, {0, 0, 0}, {0.0002f, 0, 0}, {0, 0.0002f, 0}, 0},
+    // The test runs on rounded corners: 0.00014 becomes 0.0001, although
+    // the unrounded legs would give 1.96e-8.
+    {"legs of 0.00014", 4, {0, 0, 0}, {0.00014f, 0, 0}, {0, 0.00014f, 0}, 1},
+    // floor(-1.6 + 0.5) is -2, so -0.00016 rounds to -0.0002, not -0.0001.
+    {"legs of -0.00016", 4, {0, 0, 0}, {-0.00016f, 0, 0}, {0, -0.00016f, 0}, 0},
+    // A sliver whose apex rounds onto the line through the other two.
+    {"apex 0.00004 off the line", 4, {0, 0, 0}, {1, 0, 0}, {2, 0.00004f, 0}, 1},
+    {"apex 0.0001 off the line", 4, {0, 0, 0}, {1, 0, 0}, {2, 0.0001f, 0}, 0},
+    // The rounding follows dec_point: at 0 places 0.4 goes to 0 ...
+    {"dec 0, legs of 0.4", 0, {0, 0, 0}, {0.4f, 0, 0}, {0, 0.4f, 0}, 1},
+    // ... and halves go up: 0.5 to 1 ...
+    {"dec 0, legs of 0.5", 0, {0, 0, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}, 0},
+    // ... and -0.5 to 0.
+    {"dec 0, legs of -0.5", 0, {0, 0, 0}, {-0.5f, 0, 0}, {0, -0.5f, 0}, 1},
+    // The float nearest 1e-8 lies below the limit 1.0e-8.
+    {"dec 9, length the float 1e-8", 9, {0, 0, 0}, {1, 0, 0}, {0, 1e-8f, 0}, 1},
+    {"dec 9, length 2e-8", 9, {0, 0, 0}, {1, 0, 0}, {0, 2e-8f, 0}, 0},
+    // Far from the origin the same shape gives the same answer.
+    {"large coordinates", 4, {1000, 1000, 1000}, {1001, 1000, 1000}, {1000, 1001, 1000}, 0},
+};
+
+TEST_F(Tables, DegenTri) {
+    for (const DegenRow& r : kDegenRows) {
+        SCOPED_TRACE(r.why);
+        torvell::opt_set_dec(r.dec);
+        EXPECT_EQ(torvell::degen_tri(r.a.x, r.a.y, r.a.z, r.b.x, r.b.y, r.b.z, r.c.x, r.c.y, r.c.z),
+                  r.want);
+        // The corners' order does not matter.
+        EXPECT_EQ(torvell::degen_tri(r.c.x, r.c.y, r.c.z, r.a.x, r.a.y, r.a.z, r.b.x, r.b.y, r.b.z),
+                  r.want);
+    }
+}
+
+TEST(VertBucket, Examples) {
+    struct Row {
+        const char* why;
+        P p;
+        unsigned want;
+    };
+    const Row rows[] = {
+        {"the origin", {0, 0, 0}, 0},
+        // 326 ^ 1389 ^ 4270 = 5253.
+        {"(1, 2, 3)", {1, 2, 3}, 253},
+        // -326 keeps its low 16 bits: 65210.
+        {"(-1, 0, 0)", {-1, 0, 0}, 210},
+        // -163.2 truncates toward zero to -163: 65373.
+        {"(-0.5, 0, 0)", {-0.5f, 0, 0}, 373},
+        // 0xFEBA ^ 0xFD4A ^ 0xFA71 = 63873.
+        {"(-1, -1, -1)", {-1, -1, -1}, 873},
+        // 326400 keeps its low 16 bits: 64256.
+        {"(1000, 0, 0)", {1000, 0, 0}, 256},
+        {"negative zeros", {-0.0f, -0.0f, -0.0f}, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        EXPECT_EQ(torvell::vert_bucket(r.p.x, r.p.y, r.p.z), r.want);
+    }
+}
+
+TEST_F(Tables, EqualCornersShareAVertex) {
+    const float one_up = std::nextafter(1.0f, 2.0f);
+    const float one_down = std::nextafter(1.0f, 0.0f);
+    struct Row {
+        const char* why;
+        P a, b, c; // the second triangle; the first is (0,0,0), (1,0,0), (0,1,0)
+        std::size_t vsize;
+    };
+    const Row rows[] = {
+        {"two corners exactly equal", {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, 4},
+        {"all three corners again, in another order", {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, 3},
+        {"x one ulp above", {0, 0, 0}, {one_up, 0, 0}, {0, 1, 0}, 4},
+        {"y one ulp below", {0, 0, 0}, {1, 0, 0}, {0, one_down, 0}, 4},
+        {"z the smallest subnormal", {0, 0, 1e-45f}, {1, 0, 0}, {0, 1, 0}, 4},
+        {"negative zeros merge with positive ones",
+         {-0.0f, -0.0f, -0.0f},
+         {1, -0.0f, 0},
+         {-0.0f, 1, -0.0f},
+         3},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        torvell::opt_reset();
+        torvell::opt_set_dec(4);
+        opt_set_texture("T");
+        ASSERT_EQ(add({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), 0);
+        ASSERT_EQ(add(r.a, r.b, r.c), 0);
+        EXPECT_EQ(opt_tables().vsize, r.vsize);
+        EXPECT_EQ(opt_tables().tri_count, 2u);
+    }
+}
+
+TEST_F(Tables, DroppedFaceEntersNothing) {
+    EXPECT_EQ(add({0, 0, 0}, {1, 0, 0}, {2, 0, 0}), -1);
+    torvell::TablesView t = opt_tables();
+    EXPECT_EQ(t.initialized, 0) << "a dropped face sets up no tables";
+    EXPECT_EQ(t.vsize, 0u);
+    EXPECT_EQ(t.tri_count, 0u);
+    opt_set_texture("T");
+    EXPECT_EQ(add({5, 5, 5}, {6, 5, 5}, {7, 5, 5}), -1);
+    EXPECT_EQ(opt_tables().vsize, 0u);
+    EXPECT_EQ(opt_tables().tri_count, 0u);
+}
+
+TEST_F(Tables, VertexTableStartsAtVertInit) {
+    torvell::opt_set_vert(0);
+    opt_set_texture("T");
+    EXPECT_EQ(opt_tables().vmax, 1000u) << "0 stands for 1000";
+    torvell::opt_reset();
+    torvell::opt_set_dec(4);
+    torvell::opt_set_vert(7);
+    opt_set_texture("T");
+    EXPECT_EQ(opt_tables().vmax, 7u);
+}
+
+// Many distinct points, entered once and then looked up again in another
+// order (and with negative zeros), must keep one entry each, however far
+// the table grows past what was announced.
+TEST_F(Tables, MergeHoldsAsTheTableGrows) {
+    constexpr int n = 3000; // triangles; 3n distinct points
+    for (unsigned announced : {0u, 10u, 9000u, 65535u}) {
+        SCOPED_TRACE(announced);
+        torvell::opt_reset();
+        torvell::opt_set_dec(4);
+        torvell::opt_set_vert(announced);
+        opt_set_texture("T");
+        for (int k = 0; k < n; ++k) {
+            float x = static_cast<float>(k) * 0.37f;
+            ASSERT_EQ(add({x, 0, 0}, {x, 1, 0}, {x, 0, 1}), 0);
+        }
+        ASSERT_EQ(opt_tables().vsize, static_cast<std::size_t>(3 * n));
+        for (int k = n; k-- > 0;) {
+            float x = k == 0 ? -0.0f : static_cast<float>(k) * 0.37f;
+            ASSERT_EQ(add({x, 1, -0.0f}, {x, -0.0f, 1}, {x, -0.0f, -0.0f}), 0);
+        }
+        EXPECT_EQ(opt_tables().vsize, static_cast<std::size_t>(3 * n));
+        EXPECT_EQ(opt_tables().tri_count, static_cast<std::size_t>(2 * n));
+    }
+}
+
+TEST_F(Tables, TextureTable) {
+    const std::string x63(63, 'x');
+    struct Row {
+        const char* why;
+        std::vector<std::string> names; // one face each
+        std::size_t tsize;
+    };
+    const Row rows[] = {
+        {"11 distinct names",
+         {"t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9", "t10"},
+         11},
+        {"A, B, A", {"A", "B", "A"}, 2},
+        {"a run of one name", {"A", "A", "A", "A"}, 1},
+        {"names equal once cleaned", {"Red Brick", "Red_Brick", "\"Red Brick\""}, 1},
+        {"letter case counts", {"wall", "WALL", "Wall"}, 3},
+        {"names alike in their first 63 characters", {x63 + "1", x63 + "2", x63}, 1},
+        {"the empty name is a name", {"", "   ", "A"}, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        torvell::opt_reset();
+        torvell::opt_set_dec(4);
+        float x = 0;
+        for (const std::string& name : r.names) {
+            opt_set_texture(name.c_str());
+            ASSERT_EQ(add({x, 0, 0}, {x, 1, 0}, {x, 0, 1}), 0);
+            x += 1;
+        }
+        EXPECT_EQ(opt_tables().tsize, r.tsize);
+        EXPECT_EQ(opt_tables().tri_count, r.names.size());
+    }
+}
+
+TEST_F(Tables, AnObjectWithoutTrianglesLeavesItsTables) {
+    opt_set_texture("A");
+    EXPECT_EQ(opt_tables().initialized, 1) << "the first texture sets the tables up";
+    EXPECT_EQ(opt_tables().tsize, 1u);
+    EXPECT_EQ(add({0, 0, 0}, {1, 0, 0}, {2, 0, 0}), -1);
+    // Nothing to write: no file name has been set, and none is needed.
+    torvell::opt_write_file("Empty");
+    EXPECT_EQ(opt_tables().initialized, 1);
+    opt_set_texture("B");
+    ASSERT_EQ(add({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), 0);
+    EXPECT_EQ(opt_tables().tsize, 2u) << "A stays in the table for the next object";
+}
+
+TEST_F(Tables, AWrittenObjectReleasesItsTables) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "brennik-tables-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const std::filesystem::path dir = tmpl;
+    torvell::opt_set_format(1);
+    torvell::opt_set_fname((dir / "o.ent").string(), "");
+    torvell::opt_create_files();
+    opt_set_texture("A");
+    ASSERT_EQ(add({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), 0);
+    torvell::opt_write_file("One");
+    torvell::TablesView t = opt_tables();
+    EXPECT_EQ(t.initialized, 0);
+    EXPECT_EQ(t.vsize, 0u);
+    EXPECT_EQ(t.tsize, 0u);
+    EXPECT_EQ(t.tri_count, 0u);
+    opt_set_texture("B");
+    EXPECT_EQ(opt_tables().tsize, 1u);
+    torvell::opt_close();
+    std::ifstream f(dir / "o.map", std::ios::binary);
+    std::string map(std::istreambuf_iterator<char>(f), {});
+    EXPECT_EQ(map, "{\n\"classname\" \"worldspawn\"\n\"wad\" \"gfx\\medieval.wad\"\n"
+                   "{\t\n( 0, 0, 0 ) ( 1, 0, 0 ) ( 0, 1, 0 ) A 0 0 0 1.0 1.0\n}\n");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+} // namespace
