@@ -5,7 +5,10 @@
 // the target checks what every run must leave:
 //   - the exit code is 0 or 1;
 //   - the scene file still holds exactly the fuzzer's bytes;
-//   - no file other than the scene file and the two outputs exists.
+//   - no file other than the scene file and the two outputs exists;
+//   - the main file starts with the intro "}\n" and ends with a complete
+//     entity, and the include file is empty or holds the world opening and
+//     complete brushes: each object's text is whole before the next is read.
 // A broken rule stops the fuzzer with a trap, so it keeps the input.
 // Standard output goes to /dev/null unless BRENNIK_FUZZ_STDOUT is set.
 #include <dirent.h>
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "kaldor/kaldor.h"
 
@@ -46,15 +50,37 @@ bool write_file(const std::string& path, const std::uint8_t* data, std::size_t s
     return std::fclose(f) == 0 && ok;
 }
 
-bool same_content(const std::string& path, const std::uint8_t* data, std::size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
+std::string read_file(const std::string& path) {
     std::string got;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return got;
     char buf[65536];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) got.append(buf, n);
     std::fclose(f);
+    return got;
+}
+
+bool same_content(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    std::string got = read_file(path);
     return got.size() == size && (size == 0 || std::memcmp(got.data(), data, size) == 0);
+}
+
+bool starts_with(const std::string& s, std::string_view head) {
+    return s.size() >= head.size() && s.compare(0, head.size(), head) == 0;
+}
+bool ends_with(const std::string& s, std::string_view tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The outputs exist once the scene file has opened, which it always does
+// here.
+bool whole_outputs() {
+    std::string ent = read_file(ent_path);
+    if (!starts_with(ent, "}\n") || !ends_with(ent, "}\n")) return false;
+    std::string map = read_file(map_path);
+    return map.empty() ||
+           (starts_with(map, "{\n\"classname\" \"worldspawn\"\n") && ends_with(map, "\n}\n"));
 }
 
 // Only the scene file and the two outputs may be in the directory.
@@ -111,5 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (code != 0 && code != 1) broken("exit code other than 0 or 1");
     if (!same_content(in_path, data, size)) broken("the scene file was changed");
     if (!only_known_files()) broken("a file other than the two outputs was written");
+    if (!whole_outputs()) broken("an output file ends inside an entity or a brush");
     return 0;
 }
