@@ -19,7 +19,9 @@ dirs=("$work/corpus" fuzz/corpus)
 # The target's scratch directory goes under $work/tmp.
 if ! TMPDIR="$work/tmp" build/fuzz/brennik_fuzz -dict=fuzz/brennik.dict \
     -max_total_time=120 -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-    -artifact_prefix="$work/artifacts/" -print_final_stats=1 "${dirs[@]}"; then
+    -artifact_prefix="$work/artifacts/" -print_final_stats=1 "${dirs[@]}" \
+    > "$work/fuzz.log" 2>&1; then
+  tail -n 80 "$work/fuzz.log"
   echo "fuzzing failed; the inputs that failed, as hex:"
   for f in "$work"/artifacts/*; do
     [ -e "$f" ] || continue
@@ -28,3 +30,4 @@ if ! TMPDIR="$work/tmp" build/fuzz/brennik_fuzz -dict=fuzz/brennik.dict \
   done
   exit 1
 fi
+grep -E '^#[0-9]+ +DONE|^stat::' "$work/fuzz.log" || tail -n 5 "$work/fuzz.log"
