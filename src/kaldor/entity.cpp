@@ -9,10 +9,7 @@ namespace kaldor {
 
 namespace {
 
-char* append(char* p, std::string_view s) {
-    std::memcpy(p, s.data(), s.size());
-    return p + s.size();
-}
+using torvell::append;
 
 // "\"origin\" \"x y z\"\n\"angle\" \"0\"\n}\n", the lines every light ends with.
 char* origin_to_end(char* p, const float* pos) {

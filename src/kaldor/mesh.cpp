@@ -12,14 +12,7 @@ Reader rd;
 namespace {
 
 using torvell::abortmsg;
-
-template <class F> void or_abort(const char* msg, F&& f) {
-    try {
-        f();
-    } catch (const std::bad_alloc&) {
-        abortmsg(msg, 1);
-    }
-}
+using torvell::or_abort;
 
 // Starts the mesh of the current named object. The arrays keep their
 // capacity from the previous mesh; only one mesh exists at a time.

@@ -12,11 +12,6 @@ namespace {
 constexpr std::string_view kWorldOpening = "{\n\"classname\" \"worldspawn\"\n"
                                            "\"wad\" \"gfx\\medieval.wad\"\n";
 
-char* append(char* p, std::string_view s) {
-    std::memcpy(p, s.data(), s.size());
-    return p + s.size();
-}
-
 // "\t\n( a ) ( b ) ( c ) TEXTURE 0 0 0 1.0 1.0" for one triangle.
 void write_pov20_triangle(OutFile& f, const Triangle& tri) {
     const ObjectTables& t = opt.obj;

@@ -3,11 +3,18 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace torvell {
+
+// Copies s to p and returns the end, for text composed in reserved room.
+inline char* append(char* p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
 
 class OutFile {
   public:

@@ -14,15 +14,6 @@ namespace {
 
 constexpr unsigned kSmallBuckets = 1000;
 
-// Runs f; a failed allocation inside it ends the run with msg.
-template <class F> void or_abort(const char* msg, F&& f) {
-    try {
-        f();
-    } catch (const std::bad_alloc&) {
-        abortmsg(msg, 1);
-    }
-}
-
 // Low 16 bits of v * factor truncated toward zero. A product outside the
 // range of a 64-bit integer (or not a number) counts as 0, so equal points
 // still share a bucket.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "torvell/outfile.h"
@@ -21,6 +22,15 @@ struct Abort {
 [[noreturn]] void abortmsg(const std::string& msg, int exit_code);
 // Ends the run with exit code 1, printing `text` exactly as it stands.
 [[noreturn]] void fail_print(std::string text);
+
+// Runs f; a failed allocation inside it ends the run with msg.
+template <class F> void or_abort(const char* msg, F&& f) {
+    try {
+        f();
+    } catch (const std::bad_alloc&) {
+        abortmsg(msg, 1);
+    }
+}
 
 // Gives fname the extension ext: always when force is 1 (cutting the name
 // at the first "." of its last path component), else only when that
