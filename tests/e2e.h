@@ -67,4 +67,23 @@ void check_case(const Case& c);
 // The printed text of a successful run.
 inline const std::string kConverting = "\nConverting--\n";
 
+// What a run that stops on `message` after it has started converting prints.
+inline std::string failed(const std::string& message) {
+    return kConverting + "\n" + message + "\n";
+}
+
+// The main file's intro, and the include file's world opening.
+inline const std::string kIntro = "}\n";
+inline const std::string kWorld =
+    "{\n\"classname\" \"worldspawn\"\n\"wad\" \"gfx\\medieval.wad\"\n";
+
+// The entity of an omni light and of a spotlight; `origin` is the text
+// between the quotes of the origin key.
+inline std::string omni(const std::string& origin) {
+    return "{\n\"classname\" light\n\"origin\" \"" + origin + "\"\n\"angle\" \"0\"\n}\n";
+}
+inline std::string spot(const std::string& name, const std::string& origin) {
+    return "{\n\"classname\" \"" + name + "\"\n\"origin\" \"" + origin + "\"\n\"angle\" \"0\"\n}\n";
+}
+
 } // namespace e2e

@@ -23,22 +23,15 @@ using fx::chunk;
 using fx::named;
 using fx::scene;
 
-const std::string kIntro = "}\n";
+using e2e::kIntro;
+using e2e::kWorld;
+using e2e::omni;
+using e2e::spot;
 const std::string kColourError = kConverting + "\nError parsing color\n";
 const std::string kWarning = "WARNING: Error parsing percentage";
 
-// The omni light entity; `origin` is the text between the quotes.
-std::string omni(const std::string& origin) {
-    return "{\n\"classname\" light\n\"origin\" \"" + origin + "\"\n\"angle\" \"0\"\n}\n";
-}
-
-std::string spot(const std::string& name, const std::string& origin) {
-    return "{\n\"classname\" \"" + name + "\"\n\"origin\" \"" + origin + "\"\n\"angle\" \"0\"\n}\n";
-}
-
-// The world opening and the brush of the 64-unit cube whose faces all carry
-// WALL: the first triangle of each side, corners in the order a, c, b.
-const std::string kWorld = "{\n\"classname\" \"worldspawn\"\n\"wad\" \"gfx\\medieval.wad\"\n";
+// The brush of the 64-unit cube whose faces all carry WALL: the first
+// triangle of each side, corners in the order a, c, b.
 const std::string kCubeBrush = "{"
                                "\t\n( 0, 0, 0 ) ( 64, 64, 0 ) ( 0, 64, 0 ) WALL 0 0 0 1.0 1.0"
                                "\t\n( 0, 0, 64 ) ( 64, 64, 64 ) ( 64, 0, 64 ) WALL 0 0 0 1.0 1.0"

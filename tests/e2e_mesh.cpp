@@ -28,8 +28,8 @@ using fx::raw_chunk;
 using fx::scene;
 using fx::trimesh;
 
-const std::string kIntro = "}\n";
-const std::string kWorld = "{\n\"classname\" \"worldspawn\"\n\"wad\" \"gfx\\medieval.wad\"\n";
+using e2e::kIntro;
+using e2e::kWorld;
 
 // Bounds the CPU time of every child started while it lives, so that a
 // walk that never moves forward fails its case instead of hanging.
@@ -144,7 +144,7 @@ Bytes spot_named(const Bytes& name_bytes) {
                  fx::light(1, 2, 3, fx::colour_f(1, 1, 1), fx::spotlight(0, 0, 0, 10, 20)));
 }
 std::string spot_entity(const std::string& name) {
-    return "{\n\"classname\" \"" + name + "\"\n\"origin\" \"1 2 3\"\n\"angle\" \"0\"\n}\n";
+    return e2e::spot(name, "1 2 3");
 }
 
 TEST(MeshBrush, WorkedExampleCube) {
