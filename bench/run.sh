@@ -207,6 +207,9 @@ for s in "${scenes[@]}"; do
     t_floor[$s]=$(median "floor $s" "cat $in_q >/dev/null && $write_cmd")
     rm -f floor.ent floor.map
     t_brennik[$s]=$(median "brennik $s" "$(q "$brennik") $in_q $(q "$s")")
+    cpu="n/a"
+    [ -z "$hyperfine" ] ||
+        cpu=$(awk -F, 'NR == 2 { printf "user %.3f s, system %.3f s (means)", $5, $6 }' "$work/hf.csv")
     rss_brennik[$s]=$(peak_kb 3 "$brennik" "$s.3ds" "$s")
     rm -f "$s.ent" "$s.map"
 
@@ -214,7 +217,8 @@ for s in "${scenes[@]}"; do
     echo "== $s: $(mb "${manifest[bytes]}") in, $(mb $((ent_size + map_size))) out;" \
         "${manifest[meshes]} meshes, ${manifest[triangles]} triangles, ${manifest[entities]} light entities"
     printf '   %-16s %10s %12s  %s\n' command median "peak RSS" "compared with brennik"
-    printf '   %-16s %8s s %12s\n' brennik "$(fmt "${t_brennik[$s]}")" "$(mib "${rss_brennik[$s]}")"
+    printf '   %-16s %8s s %12s  %s\n' brennik "$(fmt "${t_brennik[$s]}")" "$(mib "${rss_brennik[$s]}")" \
+        "$cpu"
     printf '   %-16s %8s s\n' "cat input" "$(fmt "$t_cat")"
     printf '   %-16s %8s s\n' "write outputs" "$(fmt "$t_write")"
     printf '   %-16s %8s s %12s  brennik takes %sx the floor\n' "I/O floor" "$(fmt "${t_floor[$s]}")" "" \
