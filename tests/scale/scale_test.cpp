@@ -84,9 +84,7 @@ const Bytes kCube = fx::named("cube", fx::trimesh(kCubePoints, kCubeFaces));
 
 // The main file: the intro, then both lights in file order, positions
 // rounded to whole numbers.
-const std::string kMain = "}\n"
-                          "{\n\"classname\" light\n\"origin\" \"12 -4 100\"\n\"angle\" \"0\"\n}\n"
-                          "{\n\"classname\" \"torch\"\n\"origin\" \"0 64 8\"\n\"angle\" \"0\"\n}\n";
+const std::string kMain = e2e::kIntro + e2e::omni("12 -4 100") + e2e::spot("torch", "0 64 8");
 
 // The include file: the world opening, then the cube's brush. Its twelve
 // triangles are the faces with their corners in the order a, c, b; the
@@ -100,7 +98,7 @@ std::string include_file() {
         "( 64, 64, 0 ) ( 0, 64, 64 ) ( 0, 64, 0 ) WALL 0 0 0 1.0 1.0",
         "( 0, 64, 0 ) ( 0, 0, 64 ) ( 0, 0, 0 ) WALL 0 0 0 1.0 1.0",
     };
-    std::string s = "{\n\"classname\" \"worldspawn\"\n\"wad\" \"gfx\\medieval.wad\"\n{";
+    std::string s = e2e::kWorld + "{";
     for (const std::string& p : planes) s += "\t\n" + p;
     return s + "\n}\n";
 }
