@@ -22,25 +22,20 @@ namespace {
 using e2e::Case;
 using e2e::exact;
 using e2e::kConverting;
+using e2e::kIntro;
+using e2e::omni;
+using e2e::spot;
 using fx::Bytes;
 using fx::chunk;
 using fx::named;
 using fx::raw_chunk;
 using fx::scene;
 
-const std::string kIntro = "}\n";
-const std::string kNotScene = kConverting + "\nError: Input file is not a 3DS file--\n";
-const std::string kEof = kConverting + "\nError: Unexpected end of input file\n";
+const std::string kNotScene = e2e::failed("Error: Input file is not a 3DS file--");
+const std::string kEof = e2e::failed("Error: Unexpected end of input file");
 
 std::string out_of_range(const std::string& object) {
-    return kConverting + "\nError: Face index out of range in object " + object + "\n";
-}
-
-std::string omni(const std::string& origin) {
-    return "{\n\"classname\" light\n\"origin\" \"" + origin + "\"\n\"angle\" \"0\"\n}\n";
-}
-std::string spot(const std::string& name, const std::string& origin) {
-    return "{\n\"classname\" \"" + name + "\"\n\"origin\" \"" + origin + "\"\n\"angle\" \"0\"\n}\n";
+    return e2e::failed("Error: Face index out of range in object " + object);
 }
 
 // The square of side 64 in the plane z = 0, as two triangles. The first
@@ -53,9 +48,8 @@ std::vector<fx::Tri> square_faces() {
     return {{0, 1, 2}, {0, 2, 3}};
 }
 std::string square_map(const std::string& texture) {
-    return "{\n\"classname\" \"worldspawn\"\n\"wad\" \"gfx\\medieval.wad\"\n"
-           "{\t\n( 0, 0, 0 ) ( 64, 64, 0 ) ( 64, 0, 0 ) " +
-           texture + " 0 0 0 1.0 1.0\n}\n";
+    return e2e::kWorld + "{\t\n( 0, 0, 0 ) ( 64, 64, 0 ) ( 64, 0, 0 ) " + texture +
+           " 0 0 0 1.0 1.0\n}\n";
 }
 
 Bytes lamp(const std::string& name, float x, float y, float z) {
