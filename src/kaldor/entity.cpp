@@ -62,7 +62,8 @@ void write_mesh(torvell::OutFile& f, const Mesh& mesh) {
             texture = mesh.mtl[i];
             torvell::opt_set_texture(texture->name);
         }
-        torvell::opt_add_tri(va[0], va[1], va[2], vc[0], vc[1], vc[2], vb[0], vb[1], vb[2]);
+        // Corners in the order a, c, b: the face's winding reversed.
+        torvell::opt_add_face(va, vc, vb, face.a, face.c, face.b);
     }
     // Everything written to the main file so far is on disk before the
     // object's brush is written.

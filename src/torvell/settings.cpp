@@ -42,6 +42,7 @@ void opt_set_quiet(int quiet) {
 
 void opt_set_vert(unsigned vert) {
     opt.vert_init = vert;
+    or_abort("Insufficient memory for vertices.", [&] { opt.obj.vmap.assign(vert, kNone); });
 }
 
 namespace {

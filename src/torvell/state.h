@@ -10,6 +10,8 @@
 
 namespace torvell {
 
+inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
 // One accepted face: corner indices into vtable in the order given, and
 // its texture.
 struct Triangle {
@@ -23,6 +25,13 @@ struct Point {
     float v[3];
 };
 
+// A slot of the open-addressed vertex hash: a point and its vtable index,
+// kNone in an empty slot.
+struct Slot {
+    float v[3];
+    std::uint32_t index;
+};
+
 // The object's one group. Every triangle stays in it, in the order added.
 struct GroupTree {
     std::vector<Triangle> index;
@@ -34,11 +43,16 @@ struct GroupTree {
 struct ObjectTables {
     std::vector<Point> vtable;
     std::size_t vmax = 0; // expected size of vtable for this object
-    // Vertex hash: bucket heads and one chain link per vtable entry,
-    // kNone ending a chain.
+    // Vertex hash. With hash_mask 0: 1000 bucket heads and one chain link
+    // per vtable entry, kNone ending a chain. Otherwise: hash_mask + 1
+    // open-addressed slots.
     std::vector<std::uint32_t> vert_hash;
     std::vector<std::uint32_t> chain;
-    std::uint32_t hash_mask = 0; // 0: the 1000-bucket function is in use
+    std::vector<Slot> slots;
+    std::uint32_t hash_mask = 0;
+    // vtable index of each vertex of the current mesh, kNone until met;
+    // reset by opt_set_vert.
+    std::vector<std::uint32_t> vmap;
     std::vector<std::string> ttable;
     char last_texture[64] = {};
     bool have_last = false;
@@ -68,8 +82,6 @@ struct Optimizer {
 };
 
 extern Optimizer opt;
-
-inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
 void cleanup_object();
 

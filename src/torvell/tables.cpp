@@ -1,5 +1,6 @@
 // Object tables: shared vertices, texture names and the accepted triangles
 // of the mesh object being collected.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -29,35 +30,48 @@ std::uint32_t point_hash(float x, float y, float z) {
     std::uint64_t a = std::bit_cast<std::uint32_t>(x + 0.0f);
     std::uint64_t b = std::bit_cast<std::uint32_t>(y + 0.0f);
     std::uint64_t c = std::bit_cast<std::uint32_t>(z + 0.0f);
-    std::uint64_t h =
-        (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ (c * 0x165667B19E3779F9ull);
-    h ^= h >> 29;
-    return static_cast<std::uint32_t>(h ^ (h >> 32));
+    // Coordinates on a grid share their low mantissa bits, so the words are
+    // combined and then mixed through every bit (the 64-bit finalizer of
+    // MurmurHash3).
+    std::uint64_t h = (a | b << 32) ^ (c * 0x9E3779B97F4A7C15ull);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return static_cast<std::uint32_t>(h);
 }
 
-std::uint32_t bucket_of(const ObjectTables& t, float x, float y, float z) {
-    if (t.hash_mask == 0) return vert_bucket(x, y, z);
-    return point_hash(x, y, z) & t.hash_mask;
+// Puts vtable entry i into the hash.
+void hash_insert(ObjectTables& t, std::uint32_t i) {
+    const float* v = t.vtable[i].v;
+    if (t.hash_mask == 0) {
+        std::uint32_t b = vert_bucket(v[0], v[1], v[2]);
+        t.chain[i] = t.vert_hash[b];
+        t.vert_hash[b] = i;
+        return;
+    }
+    std::uint32_t s = point_hash(v[0], v[1], v[2]) & t.hash_mask;
+    while (t.slots[s].index != kNone) s = (s + 1) & t.hash_mask;
+    t.slots[s] = Slot{{v[0], v[1], v[2]}, i};
 }
 
-// Sizes the hash for `expected` vertices: the 1000 buckets of the classic
-// function for small objects, a power of two for larger ones. Which
-// bucket a point lands in changes no output.
+// Sizes the hash for `expected` vertices and enters the table's points.
+// Small objects use the 1000 buckets of the classic function, chained
+// through `chain`; larger ones an open-addressed table of at least twice
+// as many slots, each holding its point, so that a look-up touches one
+// cache line. Which bucket or slot a point takes changes no output.
 void size_hash(ObjectTables& t, std::size_t expected) {
     if (expected <= kSmallBuckets) {
         t.hash_mask = 0;
         t.vert_hash.assign(kSmallBuckets, kNone);
+        t.chain.resize(t.vtable.size());
     } else {
-        std::size_t n = std::bit_ceil(expected);
+        std::size_t n = std::bit_ceil(2 * expected);
         t.hash_mask = static_cast<std::uint32_t>(n - 1);
-        t.vert_hash.assign(n, kNone);
+        t.slots.assign(n, Slot{{0, 0, 0}, kNone});
     }
-    for (std::uint32_t i = 0; i < t.vtable.size(); ++i) {
-        const float* v = t.vtable[i].v;
-        std::uint32_t b = bucket_of(t, v[0], v[1], v[2]);
-        t.chain[i] = t.vert_hash[b];
-        t.vert_hash[b] = i;
-    }
+    for (std::uint32_t i = 0; i < t.vtable.size(); ++i) hash_insert(t, i);
 }
 
 void init_object() {
@@ -73,7 +87,6 @@ void init_object() {
         t.vtable.clear();
         t.vtable.reserve(t.vmax);
         t.chain.clear();
-        t.chain.reserve(t.vmax);
     });
     or_abort("Insufficient memory for vertex hash table.", [&] { size_hash(t, t.vmax); });
     or_abort("Insufficient memory for group list.", [&] {
@@ -93,26 +106,70 @@ std::uint32_t texture_lookup(const char* texture_name) {
 
 std::uint32_t vert_lookup(float x, float y, float z) {
     ObjectTables& t = opt.obj;
-    std::uint32_t b = bucket_of(t, x, y, z);
-    for (std::uint32_t i = t.vert_hash[b]; i != kNone; i = t.chain[i]) {
-        const float* v = t.vtable[i].v;
-        if (v[0] == x && v[1] == y && v[2] == z) return i;
+    std::uint32_t s = 0;
+    if (t.hash_mask == 0) {
+        for (std::uint32_t i = t.vert_hash[vert_bucket(x, y, z)]; i != kNone; i = t.chain[i]) {
+            const float* v = t.vtable[i].v;
+            if (v[0] == x && v[1] == y && v[2] == z) return i;
+        }
+    } else {
+        for (s = point_hash(x, y, z) & t.hash_mask; t.slots[s].index != kNone;
+             s = (s + 1) & t.hash_mask) {
+            const Slot& slot = t.slots[s];
+            if (slot.v[0] == x && slot.v[1] == y && slot.v[2] == z) return slot.index;
+        }
     }
     auto index = static_cast<std::uint32_t>(t.vtable.size());
     or_abort("Insufficient memory for vertices.\n", [&] {
         t.vtable.push_back(Point{{x, y, z}});
-        t.chain.push_back(t.vert_hash[b]);
+        if (t.hash_mask == 0) t.chain.push_back(kNone);
     });
-    t.vert_hash[b] = index;
     // A table that outgrows what it was sized for (the object had more
-    // distinct points than announced) gets a wider hash.
+    // distinct points than announced) gets a wider hash, which takes in
+    // the new point too.
     if (t.vtable.size() > t.vmax) {
         t.vmax = t.vtable.size() + 100;
-        if (t.vtable.size() > 4 * (t.hash_mask == 0 ? kSmallBuckets : t.hash_mask + 1u))
-            or_abort("Insufficient memory for hash table.",
-                     [&] { size_hash(t, 2 * t.vtable.size()); });
+        if (t.hash_mask == 0 ? t.vtable.size() > 4 * kSmallBuckets
+                             : 2 * t.vtable.size() > t.hash_mask + 1u) {
+            or_abort("Insufficient memory for hash table.", [&] { size_hash(t, 2 * t.vmax); });
+            return index;
+        }
+    }
+    if (t.hash_mask == 0) {
+        hash_insert(t, index);
+    } else {
+        t.slots[s] = Slot{{x, y, z}, index}; // the empty slot that ended the probe
     }
     return index;
+}
+
+// The table index of corner `i` of the current mesh at point v. A vertex
+// met before takes its index from vmap; a point that is not a number is
+// equal to nothing, not even itself, so it is looked up every time.
+std::uint32_t corner_lookup(const float* v, std::uint32_t i) {
+    std::vector<std::uint32_t>& vmap = opt.obj.vmap;
+    if (i < vmap.size() && vmap[i] != kNone) return vmap[i];
+    std::uint32_t index = vert_lookup(v[0], v[1], v[2]);
+    if (i < vmap.size() && v[0] == v[0] && v[1] == v[1] && v[2] == v[2]) vmap[i] = index;
+    return index;
+}
+
+Triangle make_triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    const ObjectTables& t = opt.obj;
+    Triangle tri{};
+    tri.vert[0] = a;
+    tri.vert[1] = b;
+    tri.vert[2] = c;
+    tri.text_index = t.texture_index;
+    tri.text_type = t.texture_type;
+    tri.flag = 0;
+    return tri;
+}
+
+void add_triangle(const Triangle& tri) {
+    ObjectTables& t = opt.obj;
+    or_abort("Insufficient memory for new triangles.", [&] { t.groot.index.push_back(tri); });
+    ++t.groot.obj_cnt;
 }
 
 } // namespace
@@ -123,11 +180,49 @@ unsigned vert_bucket(float x, float y, float z) {
     return h % kSmallBuckets;
 }
 
+namespace {
+
+// floor(x), exactly, without a library call: magnitudes of 2^52 and more
+// are whole already, and so are infinities; NaN stays NaN.
+double floor_exact(double x) {
+    if (!(std::fabs(x) < 4503599627370496.0)) return x;
+    auto t = static_cast<double>(static_cast<long long>(x));
+    return t > x ? t - 1.0 : t;
+}
+
+} // namespace
+
+// Whether the triangle is certainly not degenerate, judged from its
+// unrounded corners. Rounding a coordinate v to the decimal places and
+// storing it back as a float moves it by at most move = 0.5 / fact +
+// 2^-24 * (|v| + 1), so each edge component moves by at most eps, and each
+// cross product component by at most 2 * D * eps + eps^2 (D the largest
+// edge component) before its own last roundings. Asking for twice the
+// bound over all three components, plus the limit, leaves a wide margin.
+// Not a number or infinity is never certain.
+bool clearly_not_degenerate(float ax, float ay, float az, float bx, float by, float bz, float cx,
+                            float cy, float cz) {
+    double abx = double(ax) - bx, aby = double(ay) - by, abz = double(az) - bz;
+    double acx = double(ax) - cx, acy = double(ay) - cy, acz = double(az) - cz;
+    double nx = aby * acz - abz * acy;
+    double ny = abz * acx - abx * acz;
+    double nz = abx * acy - aby * acx;
+    double m = std::max({std::fabs(ax), std::fabs(ay), std::fabs(az), std::fabs(bx), std::fabs(by),
+                         std::fabs(bz), std::fabs(cx), std::fabs(cy), std::fabs(cz)});
+    double d = std::max({std::fabs(abx), std::fabs(aby), std::fabs(abz), std::fabs(acx),
+                         std::fabs(acy), std::fabs(acz)});
+    double move = 0.5 / opt.fact + (m + 1.0) * 0x1p-24;
+    double eps = 2 * move + (d + 2 * move) * 0x1p-24;
+    double bound = 2 * (2 * d * eps + eps * eps) + 1.0e-8;
+    return nx * nx + ny * ny + nz * nz > 4 * 3 * bound * bound;
+}
+
 int degen_tri(float ax, float ay, float az, float bx, float by, float bz, float cx, float cy,
               float cz) {
+    if (clearly_not_degenerate(ax, ay, az, bx, by, bz, cx, cy, cz)) return 0;
     double fact = opt.fact;
     auto r = [fact](float v) {
-        return static_cast<float>(std::floor(static_cast<double>(v) * fact + 0.5) / fact);
+        return static_cast<float>(floor_exact(static_cast<double>(v) * fact + 0.5) / fact);
     };
     float a[3] = {r(ax), r(ay), r(az)};
     float b[3] = {r(bx), r(by), r(bz)};
@@ -157,17 +252,22 @@ void opt_set_texture(const char* texture_name) {
 int opt_add_tri(float ax, float ay, float az, float bx, float by, float bz, float cx, float cy,
                 float cz) {
     if (degen_tri(ax, ay, az, bx, by, bz, cx, cy, cz) != 0) return -1;
-    ObjectTables& t = opt.obj;
-    if (t.initialized == 0) init_object();
-    Triangle tri{};
-    tri.vert[0] = vert_lookup(ax, ay, az);
-    tri.vert[1] = vert_lookup(bx, by, bz);
-    tri.vert[2] = vert_lookup(cx, cy, cz);
-    tri.text_index = t.texture_index;
-    tri.text_type = t.texture_type;
-    tri.flag = 0;
-    or_abort("Insufficient memory for new triangles.", [&] { t.groot.index.push_back(tri); });
-    ++t.groot.obj_cnt;
+    if (opt.obj.initialized == 0) init_object();
+    std::uint32_t a = vert_lookup(ax, ay, az);
+    std::uint32_t b = vert_lookup(bx, by, bz);
+    std::uint32_t c = vert_lookup(cx, cy, cz);
+    add_triangle(make_triangle(a, b, c));
+    return 0;
+}
+
+int opt_add_face(const float* a, const float* b, const float* c, unsigned ia, unsigned ib,
+                 unsigned ic) {
+    if (degen_tri(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]) != 0) return -1;
+    if (opt.obj.initialized == 0) init_object();
+    std::uint32_t va = corner_lookup(a, ia);
+    std::uint32_t vb = corner_lookup(b, ib);
+    std::uint32_t vc = corner_lookup(c, ic);
+    add_triangle(make_triangle(va, vb, vc));
     return 0;
 }
 

@@ -75,6 +75,10 @@ void opt_set_texture(const char* texture_name);
 // and was dropped, else 0.
 int opt_add_tri(float ax, float ay, float az, float bx, float by, float bz, float cx, float cy,
                 float cz);
+// The same for a face whose corners a, b, c are the vertices ia, ib, ic of
+// the mesh announced by opt_set_vert: a vertex met again needs no look-up.
+int opt_add_face(const float* a, const float* b, const float* c, unsigned ia, unsigned ib,
+                 unsigned ic);
 // Appends the object's brush to the include file (if it has a triangle)
 // and releases the object's tables.
 void opt_write_file(const char* obj_name);

@@ -1,29 +1,107 @@
 // Three-component vectors and 4x4 matrices of single-precision reals.
 #pragma once
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
 namespace vect {
 
 using Vector = float[3];
 using Matrix = float[4][4];
 
-void vect_init(float* v, float x, float y, float z);
-void vect_copy(float* v1, const float* v2);
+inline void vect_init(float* v, float x, float y, float z) {
+    v[0] = x;
+    v[1] = y;
+    v[2] = z;
+}
+
+inline void vect_copy(float* v1, const float* v2) {
+    v1[0] = v2[0];
+    v1[1] = v2[1];
+    v1[2] = v2[2];
+}
+
 // Length of v: squares summed and rooted in double precision, rounded once.
-float vect_mag(const float* v);
+inline float vect_mag(const float* v) {
+    double x = v[0], y = v[1], z = v[2];
+    return static_cast<float>(std::sqrt(x * x + y * y + z * z));
+}
+
 // v1 = v2 x v3; each component is formed in double precision and rounded
 // once. v1 must not be v2 or v3.
-void vect_cross(float* v1, const float* v2, const float* v3);
+inline void vect_cross(float* v1, const float* v2, const float* v3) {
+    double ax = v2[0], ay = v2[1], az = v2[2];
+    double bx = v3[0], by = v3[1], bz = v3[2];
+    v1[0] = static_cast<float>(ay * bz - az * by);
+    v1[1] = static_cast<float>(az * bx - ax * bz);
+    v1[2] = static_cast<float>(ax * by - ay * bx);
+}
+
+inline constexpr int kMaxNumber = 48;
+
+// The general "%.0f" text of d, for values beyond the integer fast path.
+char* format_fixed0(char* p, double d);
+
+// Writes v in decimal at p and returns the end.
+inline char* put_digits(char* p, unsigned long long v) {
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
+                                     "25262728293031323334353637383940414243444546474849"
+                                     "50515253545556575859606162636465666768697071727374"
+                                     "75767778798081828384858687888990919293949596979899";
+    if (v < 10) {
+        *p = static_cast<char>('0' + v);
+        return p + 1;
+    }
+    if (v < 100) {
+        std::memcpy(p, kPairs + 2 * v, 2);
+        return p + 2;
+    }
+    if (v < 1000) {
+        *p = static_cast<char>('0' + v / 100);
+        std::memcpy(p + 1, kPairs + 2 * (v % 100), 2);
+        return p + 3;
+    }
+    if (v < 10000) {
+        std::memcpy(p, kPairs + 2 * (v / 100), 2);
+        std::memcpy(p + 2, kPairs + 2 * (v % 100), 2);
+        return p + 4;
+    }
+    return std::to_chars(p, p + 24, v).ptr;
+}
 
 // Writes the text of "%.0f" applied to d at p and returns the end. d holds
 // a float's value, so the text needs at most kMaxNumber bytes (-FLT_MAX
 // takes 40).
-char* format_whole(char* p, double d);
-inline constexpr int kMaxNumber = 48;
+inline char* format_whole(char* p, double d) {
+    // Below 2^52 in magnitude, adding and subtracting 2^52 rounds d to an
+    // integer, ties to even, as printf rounds; the integer then prints far
+    // faster than through the general conversion. A negative value that
+    // rounds to zero keeps its "-", as printf's does.
+    constexpr double kShift = 4503599627370496.0; // 2^52
+    if (d > -kShift && d < kShift) {
+        double r = d >= 0 ? (d + kShift) - kShift : (d - kShift) + kShift;
+        if (std::signbit(d)) {
+            *p++ = '-';
+            r = -r;
+        }
+        return put_digits(p, static_cast<unsigned long long>(r));
+    }
+    return format_fixed0(p, d);
+}
 
 // Writes "x<sep> y<sep> z", each component as a whole number, at p and
 // returns the end. `dec` does not change the text. Needs at most
 // kMaxPoint bytes.
-char* vect_print(char* p, const float* v, int dec, char sep);
+inline char* vect_print(char* p, const float* v, int /*dec*/, char sep) {
+    p = format_whole(p, v[0]);
+    *p++ = sep;
+    *p++ = ' ';
+    p = format_whole(p, v[1]);
+    *p++ = sep;
+    *p++ = ' ';
+    return format_whole(p, v[2]);
+}
 inline constexpr int kMaxPoint = 3 * kMaxNumber + 4;
 
 void mat_identity(float (*mat)[4]);
