@@ -34,6 +34,26 @@ Bytes cube_object(std::string_view name, std::string_view material) {
                                                  point(0, 0, 0))));
 }
 
+// A 33 by 33 grid of points, two faces per cell: more vertices than the
+// optimizer's small table takes, so that its large-object path is reached.
+Bytes grid_object(std::string_view name) {
+    constexpr std::uint16_t n = 33;
+    std::vector<Vec3> v;
+    for (std::uint16_t y = 0; y < n; ++y)
+        for (std::uint16_t x = 0; x < n; ++x)
+            v.push_back({static_cast<float>(x * 8), static_cast<float>(y * 8),
+                         static_cast<float>((x * y) % 5)});
+    std::vector<Tri> f;
+    for (std::uint16_t y = 0; y + 1 < n; ++y)
+        for (std::uint16_t x = 0; x + 1 < n; ++x) {
+            auto i = static_cast<std::uint16_t>(y * n + x);
+            f.push_back({i, static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(i + n)});
+            f.push_back({static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(i + n + 1),
+                         static_cast<std::uint16_t>(i + n)});
+        }
+    return mesh_object(name, v, f, group("Grass", all_faces(f.size() / 2)));
+}
+
 struct Seed {
     const char* name;
     Bytes bytes;
@@ -57,6 +77,7 @@ std::vector<Seed> seeds() {
         {"camera.3ds", scene(named("Eye", camera()))},
         {"hidden.3ds", scene(named("Ghost", trimesh(points(cube_points()), faces(cube_faces())),
                                    chunk(0x4010, ""), chunk(0x4012, "")))},
+        {"grid.3ds", scene(grid_object("Field"))},
         {"full.3ds",
          scene(mat_entry("Stone"), chunk(0x2100, "", colour_f(0.2f, 0.2f, 0.2f)),
                cube_object("Box", "Stone"), named("Lamp", light(32, 32, 100, colour_f(1, 1, 1))),

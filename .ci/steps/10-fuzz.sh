@@ -18,7 +18,7 @@ dirs=("$work/corpus" fuzz/corpus)
 
 # The target's scratch directory goes under $work/tmp.
 if ! TMPDIR="$work/tmp" build/fuzz/brennik_fuzz -dict=fuzz/brennik.dict \
-    -max_total_time=120 -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+    -max_total_time=120 -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
     -artifact_prefix="$work/artifacts/" -print_final_stats=1 "${dirs[@]}" \
     > "$work/fuzz.log" 2>&1; then
   tail -n 80 "$work/fuzz.log"
