@@ -30,4 +30,4 @@ if ! TMPDIR="$work/tmp" build/fuzz/brennik_fuzz -dict=fuzz/brennik.dict \
   done
   exit 1
 fi
-grep -E '^#[0-9]+ +DONE|^stat::' "$work/fuzz.log" || tail -n 5 "$work/fuzz.log"
+grep -E '^#[0-9]+[[:space:]]+DONE|^stat::' "$work/fuzz.log" || tail -n 5 "$work/fuzz.log"
