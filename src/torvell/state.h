@@ -50,6 +50,7 @@ struct ObjectTables {
     std::vector<std::uint32_t> chain;
     std::vector<Slot> slots;
     std::uint32_t hash_mask = 0;
+    bool hash_ready = false; // sized for this object
     // vtable index of each vertex of the current mesh, kNone until met;
     // reset by opt_set_vert.
     std::vector<std::uint32_t> vmap;

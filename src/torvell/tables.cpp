@@ -88,7 +88,7 @@ void init_object() {
         t.vtable.reserve(t.vmax);
         t.chain.clear();
     });
-    or_abort("Insufficient memory for vertex hash table.", [&] { size_hash(t, t.vmax); });
+    t.hash_ready = false; // sized at the first look-up
     or_abort("Insufficient memory for group list.", [&] {
         t.groot.index.clear();
         t.groot.obj_cnt = 0;
@@ -106,6 +106,10 @@ std::uint32_t texture_lookup(const char* texture_name) {
 
 std::uint32_t vert_lookup(float x, float y, float z) {
     ObjectTables& t = opt.obj;
+    if (!t.hash_ready) {
+        or_abort("Insufficient memory for vertex hash table.", [&] { size_hash(t, t.vmax); });
+        t.hash_ready = true;
+    }
     std::uint32_t s = 0;
     if (t.hash_mask == 0) {
         for (std::uint32_t i = t.vert_hash[vert_bucket(x, y, z)]; i != kNone; i = t.chain[i]) {
@@ -143,13 +147,31 @@ std::uint32_t vert_lookup(float x, float y, float z) {
     return index;
 }
 
-// The table index of corner `i` of the current mesh at point v. A vertex
-// met before takes its index from vmap; a point that is not a number is
-// equal to nothing, not even itself, so it is looked up every time.
+// Enters a point that needs no look-up (see corner_lookup) as a new entry.
+std::uint32_t add_unhashed(const float* v) {
+    ObjectTables& t = opt.obj;
+    auto index = static_cast<std::uint32_t>(t.vtable.size());
+    or_abort("Insufficient memory for vertices.\n", [&] {
+        t.vtable.push_back(Point{{v[0], v[1], v[2]}});
+        if (t.hash_ready && t.hash_mask == 0) t.chain.push_back(kNone);
+    });
+    if (t.vtable.size() > t.vmax) t.vmax = t.vtable.size() + 100;
+    return index;
+}
+
+// The table index of corner `i` of the current mesh at point v.
+// - A vertex met before takes its index from vmap. A point that is not a
+//   number is equal to nothing, not even itself, so it is never mapped.
+// - Merging equal points shows in the brush only where a coordinate is
+//   zero, +0 and -0 being equal: two equal points without a zero have the
+//   same bits and print the same from separate entries. So only points
+//   with a zero coordinate go through the vertex hash (they can equal no
+//   point outside it); the others, first met, take a new entry at once.
 std::uint32_t corner_lookup(const float* v, std::uint32_t i) {
     std::vector<std::uint32_t>& vmap = opt.obj.vmap;
     if (i < vmap.size() && vmap[i] != kNone) return vmap[i];
-    std::uint32_t index = vert_lookup(v[0], v[1], v[2]);
+    bool zero = v[0] == 0.0f || v[1] == 0.0f || v[2] == 0.0f;
+    std::uint32_t index = zero ? vert_lookup(v[0], v[1], v[2]) : add_unhashed(v);
     if (i < vmap.size() && v[0] == v[0] && v[1] == v[1] && v[2] == v[2]) vmap[i] = index;
     return index;
 }

@@ -67,6 +67,13 @@ inline char* put_digits(char* p, unsigned long long v) {
         std::memcpy(p + 2, kPairs + 2 * (v % 100), 2);
         return p + 4;
     }
+    if (v < 1000000) {
+        unsigned long long low = v % 10000;
+        p = put_digits(p, v / 10000);
+        std::memcpy(p, kPairs + 2 * (low / 100), 2);
+        std::memcpy(p + 2, kPairs + 2 * (low % 100), 2);
+        return p + 4;
+    }
     return std::to_chars(p, p + 24, v).ptr;
 }
 
