@@ -258,7 +258,7 @@ TEST(MeshBrush, CornerOrderAndNumbers) {
 
 TEST(MeshBrush, MaterialGroups) {
     const std::string long79(79, 'a');
-    const std::string digit79 = "1" + std::string(78, 'b');
+    const std::string digit79 = std::string(1, '1').append(78, 'b');
     check_all({
         ok("Red Brick is cleaned to Red_Brick",
            scene(strip("M", 1, 1, fx::group("Red Brick", {0}))),
