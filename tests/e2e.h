@@ -61,6 +61,19 @@ struct Case {
     std::vector<FileCheck> checks;
 };
 
+// A run on scene.3ds with no further arguments: scene.ent is the main file,
+// scene.map the include file, and both must hold exactly ent and map.
+inline Case scene_case(std::string label, const std::string& bytes, int code, std::string out,
+                       std::string ent, std::string map) {
+    return Case{std::move(label),
+                {{"scene.3ds", bytes}},
+                {"scene.3ds"},
+                std::nullopt,
+                code,
+                std::move(out),
+                {exact("scene.ent", std::move(ent)), exact("scene.map", std::move(map))}};
+}
+
 // Runs the case and reports every difference through GoogleTest.
 void check_case(const Case& c);
 

@@ -55,17 +55,10 @@ Bytes spot_obj(const std::string& name, float x, float y, float z) {
                  fx::light(x, y, z, fx::colour_24(255, 255, 255), fx::spotlight(0, 0, 0, 30, 45)));
 }
 
-// A run on scene.3ds with no further arguments: scene.ent is the main
-// file, scene.map the include file.
 Case run_on(std::string label, const Bytes& bytes, int code, std::string out, std::string ent,
             std::string map) {
-    return Case{std::move(label),
-                {{"scene.3ds", bytes}},
-                {"scene.3ds"},
-                std::nullopt,
-                code,
-                std::move(out),
-                {exact("scene.ent", std::move(ent)), exact("scene.map", std::move(map))}};
+    return e2e::scene_case(std::move(label), bytes, code, std::move(out), std::move(ent),
+                           std::move(map));
 }
 
 void check_all(const std::vector<Case>& cases) {

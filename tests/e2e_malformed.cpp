@@ -56,17 +56,10 @@ Bytes lamp(const std::string& name, float x, float y, float z) {
     return named(name, fx::light(x, y, z, fx::colour_f(1, 1, 1)));
 }
 
-// A run on scene.3ds: scene.ent is the main file, scene.map the include
-// file.
 Case run_on(std::string label, const Bytes& bytes, int code, std::string out, std::string ent,
             std::string map) {
-    return Case{std::move(label),
-                {{"scene.3ds", bytes}},
-                {"scene.3ds"},
-                std::nullopt,
-                code,
-                std::move(out),
-                {exact("scene.ent", std::move(ent)), exact("scene.map", std::move(map))}};
+    return e2e::scene_case(std::move(label), bytes, code, std::move(out), std::move(ent),
+                           std::move(map));
 }
 
 // ---------------------------------------------------------------------------

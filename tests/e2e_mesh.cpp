@@ -61,13 +61,8 @@ void check_all(const std::vector<Case>& cases) {
 // A run on scene.3ds: scene.ent is the main file, scene.map the include file.
 Case run_on(std::string label, const Bytes& bytes, int code, std::string out, std::string map,
             std::string ent = kIntro) {
-    return Case{std::move(label),
-                {{"scene.3ds", bytes}},
-                {"scene"},
-                std::nullopt,
-                code,
-                std::move(out),
-                {exact("scene.ent", std::move(ent)), exact("scene.map", std::move(map))}};
+    return e2e::scene_case(std::move(label), bytes, code, std::move(out), std::move(ent),
+                           std::move(map));
 }
 Case ok(std::string label, const Bytes& bytes, std::string map, std::string ent = kIntro) {
     return run_on(std::move(label), bytes, 0, kConverting, std::move(map), std::move(ent));
