@@ -92,7 +92,7 @@ inline char* format_whole(char* p, double d) {
             *p++ = '-';
             r = -r;
         }
-        return put_digits(p, static_cast<unsigned long long>(r));
+        return put_digits(p, static_cast<unsigned long long>(static_cast<long long>(r)));
     }
     return format_fixed0(p, d);
 }
