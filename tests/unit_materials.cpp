@@ -14,6 +14,7 @@
 
 #include "fixture.h"
 #include "kaldor/reader.h"
+#include "temp_file.h"
 
 namespace {
 
@@ -24,31 +25,7 @@ using fx::scene;
 using kaldor::Colour;
 using kaldor::MatProp;
 
-// A file in the system's temporary directory, removed on destruction.
-class TempFile {
-  public:
-    explicit TempFile(const Bytes& bytes) {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "brennik-unit-XXXXXX").string();
-        int fd = mkstemp(tmpl.data());
-        if (fd < 0) throw std::runtime_error("mkstemp failed");
-        path_ = tmpl;
-        std::FILE* f = fdopen(fd, "wb");
-        if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
-            std::fclose(f) != 0)
-            throw std::runtime_error("cannot write " + path_);
-    }
-    ~TempFile() {
-        std::error_code ec;
-        std::filesystem::remove(path_, ec);
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
+using fx::TempFile;
 
 // What the walk of one scene left behind.
 struct Parsed {

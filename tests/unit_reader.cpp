@@ -16,6 +16,7 @@
 #include "fixture.h"
 #include "kaldor/chunk.h"
 #include "kaldor/kaldor.h"
+#include "temp_file.h"
 
 namespace {
 
@@ -26,29 +27,17 @@ using kaldor::Chunk;
 // reader's input for the life of the object.
 class Input {
   public:
-    explicit Input(const Bytes& bytes) {
+    explicit Input(const Bytes& bytes) : file_(bytes) {
         kaldor::reset_all();
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "brennik-reader-XXXXXX").string();
-        int fd = mkstemp(tmpl.data());
-        if (fd < 0) throw std::runtime_error("mkstemp failed");
-        path_ = tmpl;
-        std::FILE* f = fdopen(fd, "wb");
-        if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
-            std::fclose(f) != 0)
-            throw std::runtime_error("cannot write " + path_);
-        if (!kaldor::open_input(path_)) throw std::runtime_error("cannot open " + path_);
+        if (!kaldor::open_input(file_.path()))
+            throw std::runtime_error("cannot open " + file_.path());
     }
-    ~Input() {
-        kaldor::reset_all();
-        std::error_code ec;
-        std::filesystem::remove(path_, ec);
-    }
+    ~Input() { kaldor::reset_all(); }
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
 
   private:
-    std::string path_;
+    fx::TempFile file_;
 };
 
 // The text that a failure would print, or "" when f returns normally.
