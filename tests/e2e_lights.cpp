@@ -186,10 +186,9 @@ TEST(LightColour, PositionMustBeFollowedByAColourChunk) {
                scene(named("s", fx::light(1, 2, 3, fx::colour_24(1, 2, 3), c12,
                                           fx::spotlight(0, 0, 0, 1, 2)))),
                0, kConverting, kIntro + spot("s", "1 2 3"), ""),
-        // The file ends where the colour must stand: it was cut short.
+        // A header read at the end of the file is no colour chunk.
         run_on("light with a position only, at the end of the file",
-               scene(named("lamp", fx::light(1, 2, 3))), 1,
-               kConverting + "\nError: Unexpected end of input file\n", kIntro, ""),
+               scene(named("lamp", fx::light(1, 2, 3))), 1, kColourError, kIntro, ""),
         run_on("entities and brushes written before the bad light stay",
                scene(omni_obj("a", 1, 2, 3), cube("box"),
                      named("bad", fx::light(4, 5, 6, fx::light_off())), omni_obj("c", 7, 8, 9)),

@@ -33,6 +33,8 @@ using fx::scene;
 
 const std::string kNotScene = e2e::failed("Error: Input file is not a 3DS file--");
 const std::string kEof = e2e::failed("Error: Unexpected end of input file");
+const std::string kColourError = e2e::failed("Error parsing color");
+const std::string kWarning = e2e::kConverting + "WARNING: Error parsing percentage";
 
 std::string out_of_range(const std::string& object) {
     return e2e::failed("Error: Face index out of range in object " + object);
@@ -71,10 +73,12 @@ Case run_on(std::string label, const Bytes& bytes, int code, std::string out, st
 //   Header   a header that a walk reads: the walk of that level ends, and
 //            every level above it ends the same way at the end of the file,
 //            so the conversion completes;
-//   Value    a colour or percentage chunk's header, which must stand there:
-//            "Unexpected end of input file", as for any data;
+//   Colour   a colour chunk's header, read where a colour must stand; a
+//            header at the end of the file is no colour chunk:
+//            "Error parsing color";
+//   Percent  a percentage chunk's header: the warning, and the run goes on;
 //   Body     data that a reader takes: "Unexpected end of input file".
-enum class Cut { Outer, Header, Value, Body };
+enum class Cut { Outer, Header, Colour, Percent, Body };
 
 struct Piece {
     Bytes bytes;
@@ -113,8 +117,8 @@ Runs cut_scene() {
         node(0xAFFF, Cut::Header,
              join({node(0xA000, Cut::Header, data(fx::cstr("WALL"))),
                    node(0xA020, Cut::Header,
-                        node(0x0011, Cut::Value, data(fx::u8(200) + fx::u8(100) + fx::u8(50)))),
-                   node(0xA040, Cut::Header, node(0x0030, Cut::Value, data(fx::u16(50))))}));
+                        node(0x0011, Cut::Colour, data(fx::u8(200) + fx::u8(100) + fx::u8(50)))),
+                   node(0xA040, Cut::Header, node(0x0030, Cut::Percent, data(fx::u16(50))))}));
     Bytes points = fx::u16(4);
     for (const fx::Vec3& p : square_points()) points += fx::point(p[0], p[1], p[2]);
     Bytes faces = fx::u16(2);
@@ -135,7 +139,7 @@ Runs cut_scene() {
         join({data(fx::cstr("Lamp")),
               node(0x4600, Cut::Header,
                    join({data(fx::point(1, 2, 3)),
-                         node(0x0010, Cut::Value, data(fx::point(1, 1, 1), "lamp colour")),
+                         node(0x0010, Cut::Colour, data(fx::point(1, 1, 1), "lamp colour")),
                          node(0x4610, Cut::Header,
                               data(fx::point(0, 0, 0) + fx::f32(30) + fx::f32(45)), "spot")}))}));
     return node(0x4D4D, Cut::Outer, node(0x3D3D, Cut::Header, join({material, mesh, light})));
@@ -184,7 +188,13 @@ TEST(MalformedInput, SceneCutAtEveryOffset) {
             case Cut::Header:
                 out = kConverting;
                 break;
-            case Cut::Value:
+            case Cut::Colour:
+                code = 1;
+                out = kColourError;
+                break;
+            case Cut::Percent:
+                out = kWarning;
+                break;
             case Cut::Body:
                 code = 1;
                 out = kEof;

@@ -77,20 +77,9 @@ void parse_3ds(const Chunk* mainchunk) {
 
 } // namespace
 
-namespace {
-
-// A value chunk is data its enclosing chunk needs, so a file that ends
-// where one should stand was cut short.
-void start_value_chunk(Chunk* chunk) {
-    start_chunk(chunk);
-    if (chunk->at_eof) unexpected_eof();
-}
-
-} // namespace
-
 void parse_colour(Colour* colour) {
     Chunk chunk;
-    start_value_chunk(&chunk);
+    start_chunk(&chunk);
     if (chunk.tag == 0x0010) {
         parse_colour_f(colour);
     } else if (chunk.tag == 0x0011) {
@@ -108,7 +97,7 @@ void parse_colour(Colour* colour) {
 float parse_percentage() {
     float result = 0.0f;
     Chunk chunk;
-    start_value_chunk(&chunk);
+    start_chunk(&chunk);
     if (chunk.tag == 0x0030) {
         result = static_cast<float>(parse_int_percentage() / 100.0);
     } else if (chunk.tag == 0x0031) {
