@@ -43,12 +43,20 @@ inline constexpr int kMaxNumber = 48;
 // The general "%.0f" text of d, for values beyond the integer fast path.
 char* format_fixed0(char* p, double d);
 
+inline constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
+                                 "25262728293031323334353637383940414243444546474849"
+                                 "50515253545556575859606162636465666768697071727374"
+                                 "75767778798081828384858687888990919293949596979899";
+
+// Writes v, below 10000, as exactly four digits at p and returns the end.
+inline char* put_four(char* p, unsigned long long v) {
+    std::memcpy(p, kPairs + 2 * (v / 100), 2);
+    std::memcpy(p + 2, kPairs + 2 * (v % 100), 2);
+    return p + 4;
+}
+
 // Writes v in decimal at p and returns the end.
 inline char* put_digits(char* p, unsigned long long v) {
-    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
-                                     "25262728293031323334353637383940414243444546474849"
-                                     "50515253545556575859606162636465666768697071727374"
-                                     "75767778798081828384858687888990919293949596979899";
     if (v < 10) {
         *p = static_cast<char>('0' + v);
         return p + 1;
@@ -62,18 +70,8 @@ inline char* put_digits(char* p, unsigned long long v) {
         std::memcpy(p + 1, kPairs + 2 * (v % 100), 2);
         return p + 3;
     }
-    if (v < 10000) {
-        std::memcpy(p, kPairs + 2 * (v / 100), 2);
-        std::memcpy(p + 2, kPairs + 2 * (v % 100), 2);
-        return p + 4;
-    }
-    if (v < 1000000) {
-        unsigned long long low = v % 10000;
-        p = put_digits(p, v / 10000);
-        std::memcpy(p, kPairs + 2 * (low / 100), 2);
-        std::memcpy(p + 2, kPairs + 2 * (low % 100), 2);
-        return p + 4;
-    }
+    if (v < 10000) return put_four(p, v);
+    if (v < 1000000) return put_four(put_digits(p, v / 10000), v % 10000);
     return std::to_chars(p, p + 24, v).ptr;
 }
 
