@@ -104,18 +104,6 @@ std::uint32_t texture_lookup(const char* texture_name) {
     return static_cast<std::uint32_t>(t.ttable.size() - 1);
 }
 
-// Appends a vtable entry, with its chain link while the chained hash is in
-// use, and returns its index.
-std::uint32_t append_vertex(float x, float y, float z) {
-    ObjectTables& t = opt.obj;
-    auto index = static_cast<std::uint32_t>(t.vtable.size());
-    or_abort("Insufficient memory for vertices.\n", [&] {
-        t.vtable.push_back(Point{{x, y, z}});
-        if (t.hash_ready && t.hash_mask == 0) t.chain.push_back(kNone);
-    });
-    return index;
-}
-
 std::uint32_t vert_lookup(float x, float y, float z) {
     ObjectTables& t = opt.obj;
     if (!t.hash_ready) {
@@ -135,7 +123,11 @@ std::uint32_t vert_lookup(float x, float y, float z) {
             if (slot.v[0] == x && slot.v[1] == y && slot.v[2] == z) return slot.index;
         }
     }
-    std::uint32_t index = append_vertex(x, y, z);
+    auto index = static_cast<std::uint32_t>(t.vtable.size());
+    or_abort("Insufficient memory for vertices.\n", [&] {
+        t.vtable.push_back(Point{{x, y, z}});
+        if (t.hash_mask == 0) t.chain.push_back(kNone);
+    });
     // A table that outgrows what it was sized for (the object had more
     // distinct points than announced) gets a wider hash, which takes in
     // the new point too.
@@ -158,7 +150,11 @@ std::uint32_t vert_lookup(float x, float y, float z) {
 // Enters a point that needs no look-up (see corner_lookup) as a new entry.
 std::uint32_t add_unhashed(const float* v) {
     ObjectTables& t = opt.obj;
-    std::uint32_t index = append_vertex(v[0], v[1], v[2]);
+    auto index = static_cast<std::uint32_t>(t.vtable.size());
+    or_abort("Insufficient memory for vertices.\n", [&] {
+        t.vtable.push_back(Point{{v[0], v[1], v[2]}});
+        if (t.hash_ready && t.hash_mask == 0) t.chain.push_back(kNone);
+    });
     if (t.vtable.size() > t.vmax) t.vmax = t.vtable.size() + 100;
     return index;
 }
