@@ -68,7 +68,7 @@ void write_mesh(torvell::OutFile& f, const Mesh& mesh) {
     // Everything written to the main file so far is on disk before the
     // object's brush is written.
     f.flush();
-    torvell::opt_write_file(mesh.name);
+    torvell::opt_write_file(mesh.name, mesh.given_name);
 }
 
 } // namespace kaldor

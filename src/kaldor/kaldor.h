@@ -67,6 +67,7 @@ struct Point3 {
 // One triangle-mesh object.
 struct Mesh {
     char name[80] = {};
+    char given_name[80] = {}; // the name before cleanup, for its keyword
     unsigned vertices = 0;
     std::vector<Point3> vertex;
     unsigned faces = 0;

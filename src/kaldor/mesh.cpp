@@ -19,6 +19,7 @@ using torvell::or_abort;
 void create_mesh(const char* name) {
     Mesh& m = rd.mesh;
     torvell::copy_name(m.name, name);
+    torvell::copy_name(m.given_name, rd.given_name);
     m.vertices = 0;
     m.vertex.clear();
     m.faces = 0;
@@ -118,7 +119,8 @@ void parse_n_tri_object(const Chunk* mainchunk) {
 } // namespace
 
 void parse_named_object(const Chunk* mainchunk) {
-    torvell::copy_name(rd.obj_name, read_string());
+    torvell::copy_name(rd.given_name, read_string());
+    torvell::copy_name(rd.obj_name, rd.given_name);
     torvell::cleanup_name(rd.obj_name);
     rd.have_mesh = false;
     walk(*mainchunk, [](const Chunk& sub) {

@@ -8,6 +8,9 @@ namespace kaldor {
 
 struct Reader {
     char obj_name[80] = {};
+    // The name as the file holds it (cut to 79 bytes), before cleanup: a
+    // modelling keyword may hold a "-".
+    char given_name[80] = {};
     // The mesh of the named object being walked, valid while have_mesh.
     Mesh mesh;
     bool have_mesh = false;

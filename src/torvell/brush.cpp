@@ -1,7 +1,10 @@
 // The brush writer: one brush per object, planes from every other triangle
 // of the run, after the world entity's opening.
+#include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "modes/modes.h"
 #include "torvell/state.h"
 #include "torvell/torvell.h"
 
@@ -12,21 +15,38 @@ namespace {
 constexpr std::string_view kWorldOpening = "{\n\"classname\" \"worldspawn\"\n"
                                            "\"wad\" \"gfx\\medieval.wad\"\n";
 
-// "\t\n( a ) ( b ) ( c ) TEXTURE 0 0 0 1.0 1.0" for one triangle.
-void write_pov20_triangle(OutFile& f, const Triangle& tri) {
-    const ObjectTables& t = opt.obj;
-    const std::string& texture = t.ttable[tri.text_index];
+char* print_point(char* p, const float* v) {
+    return vect::vect_print(p, v, opt.dec_point, ',');
+}
+char* print_point(char* p, const std::int64_t* v) {
+    p = vect::format_whole(p, static_cast<double>(v[0]));
+    p = append(p, ", ");
+    p = vect::format_whole(p, static_cast<double>(v[1]));
+    p = append(p, ", ");
+    return vect::format_whole(p, static_cast<double>(v[2]));
+}
+
+// "\t\n( a ) ( b ) ( c ) TEXTURE 0 0 0 1.0 1.0": one plane, the same text
+// for the corners of a triangle and for the whole-number points of a mode.
+template <class T>
+void write_plane(OutFile& f, const T* a, const T* b, const T* c, const std::string& texture) {
     char* p = f.reserve(3 * vect::kMaxPoint + texture.size() + 32);
     p = append(p, "\t\n( ");
-    p = vect::vect_print(p, t.vtable[tri.vert[0]].v, opt.dec_point, ',');
+    p = print_point(p, a);
     p = append(p, " ) ( ");
-    p = vect::vect_print(p, t.vtable[tri.vert[1]].v, opt.dec_point, ',');
+    p = print_point(p, b);
     p = append(p, " ) ( ");
-    p = vect::vect_print(p, t.vtable[tri.vert[2]].v, opt.dec_point, ',');
+    p = print_point(p, c);
     p = append(p, " ) ");
     p = append(p, texture);
     p = append(p, " 0 0 0 1.0 1.0");
     f.commit(p);
+}
+
+void write_pov20_triangle(OutFile& f, const Triangle& tri) {
+    const ObjectTables& t = opt.obj;
+    write_plane(f, t.vtable[tri.vert[0]].v, t.vtable[tri.vert[1]].v, t.vtable[tri.vert[2]].v,
+                t.ttable[tri.text_index]);
 }
 
 void write_pov20_tree(OutFile& f, const GroupTree& gnode) {
@@ -38,17 +58,40 @@ void write_pov20_tree(OutFile& f, const GroupTree& gnode) {
     f.put("\n}\n");
 }
 
-} // namespace
-
-void write_file() {
+// Opens the include file at the run's first brush and writes the world
+// opening before it.
+void begin_brushes() {
     if (!opt.inc.is_open() && !opt.inc.open(opt.inc_file, "a"))
         abortmsg("Error opening output file.", 1);
     if (opt.timr2 == 0) {
         opt.inc.put(kWorldOpening);
         opt.timr2 = 1;
     }
+}
+
+} // namespace
+
+void write_file() {
+    begin_brushes();
     write_pov20_tree(opt.inc, opt.obj.groot);
     // Each brush is complete in the file before the next object is read.
+    opt.inc.flush();
+}
+
+void write_brushes(const modes::Built& built) {
+    if (built.ends.empty()) return;
+    begin_brushes();
+    const ObjectTables& t = opt.obj;
+    std::uint32_t first = 0;
+    for (std::uint32_t end : built.ends) {
+        opt.inc.put("{");
+        for (std::uint32_t i = first; i < end; ++i) {
+            const modes::Plane& pl = built.planes[i];
+            write_plane(opt.inc, pl.p[0], pl.p[1], pl.p[2], t.ttable[pl.texture]);
+        }
+        opt.inc.put("\n}\n");
+        first = end;
+    }
     opt.inc.flush();
 }
 

@@ -1,16 +1,113 @@
 // The object pass: write the collected object's brush, then release it.
+// An object whose name holds a modelling keyword gets the brushes of its
+// mode instead of the default brush.
+#include <cstdio>
+#include <string>
+
+#include "modes/modes.h"
 #include "torvell/state.h"
 #include "torvell/torvell.h"
 
 namespace torvell {
 
 void write_file();
+void write_brushes(const modes::Built& built);
 
-void opt_write_file(const char* /*obj_name*/) {
+namespace {
+
+void warn(const std::string& text) {
+    std::string line = "WARNING: " + text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+std::string count_of(std::uint32_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+const char* axis_name(modes::Kind kind) {
+    switch (kind) {
+    case modes::Kind::height_x:
+        return "x";
+    case modes::Kind::height_y:
+        return "y";
+    default:
+        return "z";
+    }
+}
+
+const char* reason_text(modes::Reason r) {
+    switch (r) {
+    case modes::Reason::too_few_planes:
+        return "fewer than 4 planes";
+    case modes::Reason::collinear:
+        return "three points of a plane on one line";
+    case modes::Reason::unbounded:
+        return "its planes do not close a solid";
+    case modes::Reason::no_room:
+        return "no room inside its planes";
+    case modes::Reason::out_of_range:
+        return "a point out of range";
+    default:
+        return "";
+    }
+}
+
+// Everything the mode has to say about the object, one line each.
+void report(const char* obj_name, const modes::Mode& mode, const modes::Built& built) {
+    std::string obj = std::string("object ") + obj_name;
+    if (mode.unreadable)
+        warn("Cannot read the number of " + std::string(mode.keyword) + " in " + obj + ", using " +
+             std::to_string(mode.amount));
+    if (built.collinear_faces > 0)
+        warn("Dropped " + count_of(built.collinear_faces, "face", "faces") + " of " + obj +
+             ": corners on one line");
+    if (built.parallel_faces > 0)
+        warn("Dropped " + count_of(built.parallel_faces, "face", "faces") + " of " + obj +
+             ": parallel to the " + axis_name(mode.kind) + " axis");
+    if (built.out_of_range_faces > 0)
+        warn("Dropped " + count_of(built.out_of_range_faces, "face", "faces") + " of " + obj +
+             ": a corner out of range");
+    for (int r = 1; r < modes::kReasons; ++r)
+        if (built.left_out[r] > 0)
+            warn("Left out " + count_of(built.left_out[r], "brush", "brushes") + " of " + obj +
+                 ": " + reason_text(static_cast<modes::Reason>(r)));
+    if (built.not_convex)
+        warn(std::string("Object ") + obj_name +
+             " is not convex: the compiler will cut its brush to the convex shape");
+}
+
+void write_mode(const char* obj_name, const modes::Mode& mode) {
+    ObjectTables& t = opt.obj;
+    // The default objects after this one come out as if it were converted
+    // the default way: the plane toggle moves by its triangles.
+    if (t.groot.obj_cnt % 2 == 1) opt.timr = opt.timr == 0 ? 1 : 0;
+    or_abort("Insufficient memory for brushes.", [&] {
+        opt.faces.clear();
+        for (const Triangle& tri : t.groot.index) {
+            modes::Face f{};
+            for (int k = 0; k < 3; ++k)
+                for (int j = 0; j < 3; ++j) f.corner[k][j] = t.vtable[tri.vert[k]].v[j];
+            f.texture = tri.text_index;
+            opt.faces.push_back(f);
+        }
+        modes::build(mode, opt.faces, opt.built);
+    });
+    report(obj_name, mode, opt.built);
+    write_brushes(opt.built);
+}
+
+} // namespace
+
+void opt_write_file(const char* obj_name, std::string_view given_name) {
     // An object without triangles writes nothing and leaves its tables, and
     // the texture names in them, to the next object.
     if (opt.obj.initialized == 0 || opt.obj.groot.obj_cnt == 0) return;
-    write_file();
+    modes::Mode mode = modes::mode_from_name(given_name);
+    if (mode.kind == modes::Kind::none) {
+        write_file();
+    } else {
+        write_mode(obj_name, mode);
+    }
     cleanup_object();
 }
 

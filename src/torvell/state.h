@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "modes/modes.h"
 #include "torvell/outfile.h"
 #include "vect/vect.h"
 
@@ -80,6 +81,9 @@ struct Optimizer {
     int timr = 1;
     int timr2 = 0;
     ObjectTables obj;
+    // Scratch of the modelling modes, kept from object to object.
+    std::vector<modes::Face> faces;
+    modes::Built built;
 };
 
 extern Optimizer opt;

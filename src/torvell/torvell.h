@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "torvell/outfile.h"
 
@@ -80,8 +81,10 @@ int opt_add_tri(float ax, float ay, float az, float bx, float by, float bz, floa
 int opt_add_face(const float* a, const float* b, const float* c, unsigned ia, unsigned ib,
                  unsigned ic);
 // Appends the object's brush to the include file (if it has a triangle)
-// and releases the object's tables.
-void opt_write_file(const char* obj_name);
+// and releases the object's tables. A modelling keyword in given_name (the
+// object's name as the scene file holds it) chooses the brushes of that
+// mode instead; its warnings name the object as obj_name.
+void opt_write_file(const char* obj_name, std::string_view given_name = {});
 // Flushes and closes the include file at the end of a run.
 void opt_close();
 

@@ -1,0 +1,96 @@
+// Modelling modes: brushes for mesh objects whose name holds a keyword.
+//
+// Pure functions over plain data. The object pass hands over a keyword
+// object's accepted faces (corners as stored, in the order the brush line
+// prints them) and gets back brushes of whole-number planes, plus the
+// counts that its warnings report. Nothing here writes or keeps state.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace modes {
+
+enum class Kind : std::uint8_t {
+    none,     // no keyword: the default conversion
+    direct,   // _DIR_: one brush, a plane from every face, repeats dropped
+    face,     // _FACn_: a 4-plane pyramid behind every face
+    normal,   // _NEXn_: a 5-plane prism along the vertex normals
+    height_x, // _HEWn_: a prism along x down to a cap
+    height_y, // _HNSn_: the same along y
+    height_z, // _HFCn_: the same along z
+};
+
+struct Mode {
+    Kind kind = Kind::none;
+    // Thickness (face, normal) or cap offset (height modes) in map units:
+    // the keyword's number, or the mode's default.
+    std::int32_t amount = 0;
+    // The keyword held a number that cannot be used (out of range, or a
+    // sign the mode does not take); `amount` is then the default.
+    bool unreadable = false;
+    // The keyword as it stands in the name, "_NEX32_" say, for messages.
+    std::string_view keyword;
+};
+
+// The first keyword in `name`: "_", one of DIR FAC NEX HFC HEW HNS, an
+// optional whole number with an optional "-", "_". Kind::none when the name
+// holds none. The returned keyword views `name`.
+Mode mode_from_name(std::string_view name);
+
+// One accepted face of the object: its three corners as the object stores
+// them, in the order its plane is printed, and its texture index.
+struct Face {
+    float corner[3][3];
+    std::uint32_t texture;
+};
+
+// The largest coordinate magnitude a brush point may have. Keeps every
+// plane test exact in 64-bit integers.
+inline constexpr std::int64_t kMaxCoord = 1 << 18;
+
+// One plane of a brush as the map prints it: three whole-number points
+// whose normal (p0 - p1) x (p2 - p1) points out of the brush, and the
+// texture index of the face it came from.
+struct Plane {
+    std::int64_t p[3][3];
+    std::uint32_t texture;
+};
+
+// Why a brush was left out.
+enum class Reason : std::uint8_t {
+    ok,
+    too_few_planes, // fewer than 4 distinct planes
+    collinear,      // a plane's three points lie on one line
+    unbounded,      // the planes do not close a finite solid
+    no_room,        // the solid they close has no room inside
+    out_of_range,   // a point lies beyond kMaxCoord
+};
+inline constexpr int kReasons = 6;
+
+// What a mode made of one object.
+struct Built {
+    std::vector<Plane> planes;             // every brush's planes, brush after brush
+    std::vector<std::uint32_t> ends;       // one past each brush's last plane
+    std::uint32_t collinear_faces = 0;     // dropped: printed corners on one line
+    std::uint32_t parallel_faces = 0;      // dropped (height modes): parallel to the axis
+    std::uint32_t out_of_range_faces = 0;  // dropped: a corner beyond kMaxCoord or not a number
+    std::uint32_t left_out[kReasons] = {}; // brushes not written, by reason
+    bool not_convex = false;               // direct: a corner lies over half a unit outside a plane
+
+    void clear();
+};
+
+// Builds the brushes of `mode` (not Kind::none) from the object's faces.
+// `out` is cleared first and keeps its capacity.
+void build(const Mode& mode, std::span<const Face> faces, Built& out);
+
+// Whether a brush compiles: at least 4 planes, no three collinear points
+// in a plane, the planes close a finite solid with room inside, every
+// point within kMaxCoord. The modes check every brush with it before
+// handing it out; tests use it as a property of what they write.
+Reason check_brush(std::span<const Plane> planes);
+
+} // namespace modes
