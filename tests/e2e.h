@@ -99,4 +99,14 @@ inline std::string spot(const std::string& name, const std::string& origin) {
     return "{\n\"classname\" \"" + name + "\"\n\"origin\" \"" + origin + "\"\n\"angle\" \"0\"\n}\n";
 }
 
+// One plane as the brush writer prints it, each point already as text, and
+// a brush of such planes.
+inline std::string plane(const std::string& p1, const std::string& p2, const std::string& p3,
+                         const std::string& texture = "Default") {
+    return "\t\n( " + p1 + " ) ( " + p2 + " ) ( " + p3 + " ) " + texture + " 0 0 0 1.0 1.0";
+}
+inline std::string brush(const std::string& planes = "") {
+    return "{" + planes + "\n}\n";
+}
+
 } // namespace e2e

@@ -73,14 +73,8 @@ Case fails(std::string label, const Bytes& bytes, const std::string& message, st
                   std::move(ent));
 }
 
-// One plane as the brush writer prints it, each point already as text.
-std::string plane(const std::string& p1, const std::string& p2, const std::string& p3,
-                  const std::string& texture = "Default") {
-    return "\t\n( " + p1 + " ) ( " + p2 + " ) ( " + p3 + " ) " + texture + " 0 0 0 1.0 1.0";
-}
-std::string brush(const std::string& planes = "") {
-    return "{" + planes + "\n}\n";
-}
+using e2e::brush;
+using e2e::plane;
 
 // A strip of n triangles: the k-th has the corners (x, 0, 0), (x, 8, 0),
 // (x, 0, 8) with x = x0 + k, listed as face (3k, 3k+1, 3k+2), so that each

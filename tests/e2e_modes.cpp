@@ -1,0 +1,180 @@
+// Modelling keywords through the real binary: a keyword object leaves the
+// default objects around it as they would be without the keyword, the
+// direct mode's planes, and the warnings that the modes print.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+#include "fixture.h"
+
+namespace {
+
+using e2e::brush;
+using e2e::kConverting;
+using e2e::kIntro;
+using e2e::kWorld;
+using e2e::plane;
+using fx::Bytes;
+using fx::scene;
+
+e2e::Case ok(std::string label, const Bytes& bytes, std::string out, std::string map) {
+    return e2e::scene_case(std::move(label), bytes, 0, kConverting + out, kIntro, std::move(map));
+}
+
+std::string warning(const std::string& text) {
+    return "WARNING: " + text + "\n";
+}
+
+// The 64-unit cube with its faces in the order of an exporter that writes
+// the first triangle of every side, then the second ones: the default
+// conversion makes a broken brush of it, the direct mode a box.
+std::vector<fx::Tri> split_cube_faces() {
+    std::vector<fx::Tri> f = fx::cube_faces(), out;
+    for (std::size_t i = 0; i < f.size(); i += 2) out.push_back(f[i]);
+    for (std::size_t i = 1; i < f.size(); i += 2) out.push_back(f[i]);
+    return out;
+}
+
+Bytes cube(const std::string& name, std::vector<fx::Vec3> v = fx::cube_points(),
+           std::vector<fx::Tri> f = split_cube_faces()) {
+    return fx::mesh_object(name, v, f, fx::group("WALL", fx::all_faces(f.size())));
+}
+
+const std::string kCubePlanes = plane("0, 0, 0", "64, 64, 0", "0, 64, 0", "WALL") +
+                                plane("0, 0, 64", "64, 64, 64", "64, 0, 64", "WALL") +
+                                plane("0, 0, 0", "64, 0, 64", "64, 0, 0", "WALL") +
+                                plane("64, 0, 0", "64, 64, 64", "64, 64, 0", "WALL") +
+                                plane("64, 64, 0", "0, 64, 64", "0, 64, 0", "WALL") +
+                                plane("0, 64, 0", "0, 0, 64", "0, 0, 0", "WALL");
+
+// A strip of n triangles at x = x0, x0 + 1, ...: each plane shows which
+// triangle of the run's sequence it came from.
+Bytes strip(const std::string& name, int n, int x0) {
+    std::vector<fx::Vec3> v;
+    std::vector<fx::Tri> f;
+    for (int k = 0; k < n; ++k) {
+        auto x = static_cast<float>(x0 + k);
+        v.push_back({x, 0, 0});
+        v.push_back({x, 8, 0});
+        v.push_back({x, 0, 8});
+        auto i = static_cast<std::uint16_t>(3 * k);
+        f.push_back({i, static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(i + 2)});
+    }
+    return fx::mesh_object(name, v, f);
+}
+std::string strip_plane(int x) {
+    std::string s = std::to_string(x);
+    return plane(s + ", 0, 0", s + ", 0, 8", s + ", 8, 0");
+}
+
+// The brushes of an include file, each from its "{" line to its "}" line.
+std::vector<std::string> brushes_of(const std::string& map) {
+    std::vector<std::string> out;
+    std::size_t at = map.find("\n{", 0);
+    while (at != std::string::npos) {
+        std::size_t end = map.find("\n}\n", at);
+        if (end == std::string::npos) break;
+        out.push_back(map.substr(at + 1, end + 3 - (at + 1)));
+        at = map.find("\n{", end + 1);
+    }
+    return out;
+}
+
+std::string convert(const Bytes& bytes, std::string* out = nullptr) {
+    e2e::TempDir dir;
+    dir.write("scene.3ds", bytes);
+    e2e::Run r = e2e::run_brennik(dir, {"scene.3ds"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    if (out) *out = r.out;
+    return dir.read("scene.map").value_or("");
+}
+
+TEST(Modes, KeywordObjectLeavesTheDefaultObjectsAsTheyWere) {
+    // 3 triangles, then a keyword object of 13 (a cube and a face too small
+    // for the mode), then 3 more: the toggle must move by 13 over the
+    // keyword object, so the last object starts with a plane.
+    std::vector<fx::Vec3> v = fx::cube_points();
+    v.push_back({0, 0, 0});
+    v.push_back({0.3f, 0, 0});
+    v.push_back({0, 0.3f, 0});
+    std::vector<fx::Tri> f = split_cube_faces();
+    f.push_back({8, 9, 10});
+    for (const char* mode : {"_DIR_", "_FAC_", "_NEX8_", "_HFC_", "_HEW-4_", "_HNS_"}) {
+        SCOPED_TRACE(mode);
+        std::string with = convert(
+            scene(strip("A", 3, 10), cube(std::string("box") + mode, v, f), strip("C", 3, 30)));
+        std::string without =
+            convert(scene(strip("A", 3, 10), cube("box", v, f), strip("C", 3, 30)));
+        std::vector<std::string> a = brushes_of(with), b = brushes_of(without);
+        ASSERT_GE(a.size(), 2u);
+        ASSERT_EQ(b.size(), 3u);
+        EXPECT_EQ(a.front(), b.front());
+        EXPECT_EQ(a.back(), b.back());
+        EXPECT_EQ(a.back(), brush(strip_plane(30) + strip_plane(32)));
+        EXPECT_EQ(with.substr(0, kWorld.size()), kWorld);
+    }
+}
+
+TEST(Modes, Direct) {
+    std::vector<fx::Vec3> dented = fx::cube_points();
+    dented[6] = {32, 32, 32};
+    std::vector<fx::Vec3> with_tiny = fx::cube_points();
+    with_tiny.push_back({0, 0, 0});
+    with_tiny.push_back({0.3f, 0, 0});
+    with_tiny.push_back({0, 0.3f, 0});
+    std::vector<fx::Tri> tiny_faces = split_cube_faces();
+    tiny_faces.push_back({8, 9, 10});
+    std::vector<fx::Tri> open_faces = fx::cube_faces();
+    open_faces.erase(open_faces.begin(), open_faces.begin() + 2);
+    std::vector<e2e::Case> cases = {
+        // One plane per side, from the first face of each; the second faces
+        // repeat those planes and are dropped.
+        ok("faces in any order give one box", scene(cube("box_DIR_")), "",
+           kWorld + brush(kCubePlanes)),
+        ok("the keyword may stand anywhere; the first one counts", scene(cube("a_DIR_b_FAC_")), "",
+           kWorld + brush(kCubePlanes)),
+        ok("three capitals that are no keyword change nothing", scene(cube("box_TOP_")), "",
+           kWorld + brush(plane("0, 0, 0", "64, 64, 0", "0, 64, 0", "WALL") +
+                          plane("0, 0, 0", "64, 0, 64", "64, 0, 0", "WALL") +
+                          plane("64, 64, 0", "0, 64, 64", "0, 64, 0", "WALL") +
+                          plane("64, 64, 0", "0, 0, 0", "64, 0, 0", "WALL") +
+                          plane("64, 0, 64", "0, 0, 0", "0, 0, 64", "WALL") +
+                          plane("0, 64, 64", "64, 64, 0", "64, 64, 64", "WALL"))),
+        ok("a number is not read", scene(cube("box_DIR5_")),
+           warning("Cannot read the number of _DIR5_ in object box_DIR5_: direct mode takes none"),
+           kWorld + brush(kCubePlanes)),
+        ok("a face whose corners round onto one line is dropped",
+           scene(cube("box_DIR_", with_tiny, tiny_faces)),
+           warning("Dropped 1 face of object box_DIR_: corners on one line"),
+           kWorld + brush(kCubePlanes)),
+        // The corner at (64, 64, 64) pushed in to the centre: every face is a
+        // plane of its own except where the dent makes two of them meet.
+        ok("a mesh that is not convex keeps its brush, with a warning",
+           scene(cube("dent_DIR_", dented, fx::cube_faces())),
+           warning("Object dent_DIR_ is not convex: the compiler will cut its brush to the "
+                   "convex shape"),
+           kWorld + brush(plane("0, 0, 0", "64, 64, 0", "0, 64, 0", "WALL") +
+                          plane("0, 0, 64", "32, 32, 32", "64, 0, 64", "WALL") +
+                          plane("32, 32, 32", "0, 0, 64", "0, 64, 64", "WALL") +
+                          plane("0, 0, 0", "64, 0, 64", "64, 0, 0", "WALL") +
+                          plane("32, 32, 32", "64, 0, 0", "64, 0, 64", "WALL") +
+                          plane("64, 64, 0", "0, 64, 64", "0, 64, 0", "WALL") +
+                          plane("0, 64, 0", "0, 0, 64", "0, 0, 0", "WALL"))),
+        ok("a single face makes no brush",
+           scene(fx::mesh_object("tri_DIR_", {{0, 0, 0}, {8, 0, 0}, {0, 8, 0}}, {{0, 1, 2}})),
+           warning("Left out 1 brush of object tri_DIR_: fewer than 4 planes"), ""),
+        // An open box: five sides do not close a solid.
+        ok("an open mesh makes no brush", scene(cube("open_DIR_", fx::cube_points(), open_faces)),
+           warning("Left out 1 brush of object open_DIR_: its planes do not close a solid"), ""),
+        // The warnings name the object as cleaned; the keyword comes from the
+        // name as the file holds it.
+        ok("the keyword is read before the name is cleaned", scene(cube("my box_DIR_")), "",
+           kWorld + brush(kCubePlanes)),
+    };
+    for (const e2e::Case& c : cases) e2e::check_case(c);
+}
+
+} // namespace
