@@ -34,10 +34,10 @@ Bytes cube_object(std::string_view name, std::string_view material) {
                                                  point(0, 0, 0))));
 }
 
-// A 33 by 33 grid of points, two faces per cell: more vertices than the
-// optimizer's small table takes, so that its large-object path is reached.
-Bytes grid_object(std::string_view name) {
-    constexpr std::uint16_t n = 33;
+// An n by n grid of points, two faces per cell. At 33 by 33 it has more
+// vertices than the optimizer's small table takes, so that its
+// large-object path is reached.
+Bytes grid_object(std::string_view name, std::uint16_t n = 33) {
     std::vector<Vec3> v;
     for (std::uint16_t y = 0; y < n; ++y)
         for (std::uint16_t x = 0; x < n; ++x)
@@ -78,6 +78,11 @@ std::vector<Seed> seeds() {
         {"hidden.3ds", scene(named("Ghost", trimesh(points(cube_points()), faces(cube_faces())),
                                    chunk(0x4010, ""), chunk(0x4012, "")))},
         {"grid.3ds", scene(grid_object("Field"))},
+        // The modelling keywords, each on a shape its mode is meant for.
+        {"modes.3ds", scene(mesh_object("Box_DIR_", cube_points(), cube_faces()),
+                            cube_object("Shell_FAC8_", "A"), grid_object("Arch_NEX_", 9),
+                            grid_object("Ground_HFC-16_", 9), grid_object("Wall_HEW_", 9),
+                            grid_object("Relief_HNS4_", 9))},
         {"full.3ds",
          scene(mat_entry("Stone"), chunk(0x2100, "", colour_f(0.2f, 0.2f, 0.2f)),
                cube_object("Box", "Stone"), named("Lamp", light(32, 32, 100, colour_f(1, 1, 1))),
