@@ -151,7 +151,9 @@ TEST(Modes, Direct) {
            warning("Dropped 1 face of object box_DIR_: corners on one line"),
            kWorld + brush(kCubePlanes)),
         // The corner at (64, 64, 64) pushed in to the centre: every face is a
-        // plane of its own except where the dent makes two of them meet.
+        // plane of its own except where the dent makes two of them meet, and
+        // the back side (y = 64) touches the solid behind the dent's planes
+        // only along an edge, so it is no side of the brush and is left out.
         ok("a mesh that is not convex keeps its brush, with a warning",
            scene(cube("dent_DIR_", dented, fx::cube_faces())),
            warning("Object dent_DIR_ is not convex: the compiler will cut its brush to the "
@@ -161,7 +163,6 @@ TEST(Modes, Direct) {
                           plane("32, 32, 32", "0, 0, 64", "0, 64, 64", "WALL") +
                           plane("0, 0, 0", "64, 0, 64", "64, 0, 0", "WALL") +
                           plane("32, 32, 32", "64, 0, 0", "64, 0, 64", "WALL") +
-                          plane("64, 64, 0", "0, 64, 64", "0, 64, 0", "WALL") +
                           plane("0, 64, 0", "0, 0, 64", "0, 0, 0", "WALL"))),
         ok("a single face makes no brush",
            scene(fx::mesh_object("tri_DIR_", {{0, 0, 0}, {8, 0, 0}, {0, 8, 0}}, {{0, 1, 2}})),
