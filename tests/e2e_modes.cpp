@@ -178,4 +178,78 @@ TEST(Modes, Direct) {
     for (const e2e::Case& c : cases) e2e::check_case(c);
 }
 
+// One face looking up, corners a, b, c = (0, 0, 0), (64, 0, 0), (0, 64, 0):
+// its plane prints a, c, b. And a tilted square of two faces on the plane
+// 4z = x + y, whose shared edge runs from (0, 0, 0) to (64, 64, 32).
+Bytes one_face(const std::string& name) {
+    return scene(fx::mesh_object(name, {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}}, {{0, 1, 2}}));
+}
+Bytes tilted(const std::string& name) {
+    return scene(fx::mesh_object(name, {{0, 0, 0}, {64, 0, 16}, {64, 64, 32}, {0, 64, 16}},
+                                 {{0, 1, 2}, {2, 3, 0}}));
+}
+const std::string kFacePlane = plane("0, 0, 0", "0, 64, 0", "64, 0, 0");
+
+TEST(Modes, FaceExtrusionAndHeightField) {
+    // The three sides of a face-mode pyramid meet at its centre (21.3,
+    // 21.3, 0) less 16 along the normal, rounded.
+    const std::string pyramid = brush(kFacePlane + plane("0, 64, 0", "0, 0, 0", "21, 21, -16") +
+                                      plane("64, 0, 0", "0, 64, 0", "21, 21, -16") +
+                                      plane("0, 0, 0", "64, 0, 0", "21, 21, -16"));
+    std::vector<e2e::Case> cases = {
+        ok("face: a pyramid 16 units deep", one_face("t_FAC_"), "", kWorld + pyramid),
+        ok("face: a thickness of 0 is no thickness", one_face("t_FAC0_"),
+           warning("Cannot read the number of _FAC0_ in object t_FAC0_, using 16"),
+           kWorld + pyramid),
+        // Sides through each edge and the moved copy of the edge's first
+        // corner in (x, y, z) order; the back plane faces down.
+        ok("normal: a prism 16 units deep", one_face("t_NEX_"), "",
+           kWorld + brush(kFacePlane + plane("0, 64, 0", "0, 0, 0", "0, 0, -16") +
+                          plane("64, 0, 0", "0, 64, 0", "0, 64, -16") +
+                          plane("0, 0, 0", "64, 0, 0", "0, 0, -16") +
+                          plane("64, 0, -16", "0, 64, -16", "0, 0, -16"))),
+        // The corners move 8 units along the plane's normal (-1, -1, 4) / 18^0.5;
+        // the two prisms share the side on the diagonal, each facing its way.
+        ok("normal: neighbours share their side", tilted("q_NEX8_"), "",
+           kWorld +
+               brush(plane("0, 0, 0", "64, 64, 32", "64, 0, 16") +
+                     plane("64, 64, 32", "0, 0, 0", "2, 2, -8") +
+                     plane("64, 0, 16", "64, 64, 32", "66, 2, 8") +
+                     plane("0, 0, 0", "64, 0, 16", "2, 2, -8") +
+                     plane("66, 2, 8", "66, 66, 24", "2, 2, -8")) +
+               brush(plane("64, 64, 32", "0, 0, 0", "0, 64, 16") +
+                     plane("0, 0, 0", "64, 64, 32", "2, 2, -8") +
+                     plane("0, 64, 16", "0, 0, 0", "2, 2, -8") +
+                     plane("64, 64, 32", "0, 64, 16", "2, 66, 8") +
+                     plane("2, 66, 8", "2, 2, -8", "66, 66, 24"))),
+        // Upright sides, and a cap 4 below the lowest z, 0.
+        ok("height field: upright prisms down to the cap", tilted("q_HFC4_"), "",
+           kWorld +
+               brush(plane("0, 0, 0", "64, 64, 32", "64, 0, 16") +
+                     plane("64, 64, 32", "0, 0, 0", "0, 0, -1") +
+                     plane("64, 0, 16", "64, 64, 32", "64, 0, 15") +
+                     plane("0, 0, 0", "64, 0, 16", "0, 0, -1") +
+                     plane("64, 0, -4", "64, 64, -4", "0, 0, -4")) +
+               brush(plane("64, 64, 32", "0, 0, 0", "0, 64, 16") +
+                     plane("0, 0, 0", "64, 64, 32", "0, 0, -1") +
+                     plane("0, 64, 16", "0, 0, 0", "0, 0, -1") +
+                     plane("64, 64, 32", "0, 64, 16", "0, 64, 15") +
+                     plane("0, 64, -4", "0, 0, -4", "64, 64, -4"))),
+        ok("height field: a cap 8 below a flat face", one_face("t_HFC8_"), "",
+           kWorld + brush(kFacePlane + plane("0, 64, 0", "0, 0, 0", "0, 0, -1") +
+                          plane("64, 0, 0", "0, 64, 0", "0, 64, -1") +
+                          plane("0, 0, 0", "64, 0, 0", "0, 0, -1") +
+                          plane("64, 0, -8", "0, 64, -8", "0, 0, -8"))),
+        ok("height field: a face on its own cap has no room", one_face("t_HFC_"),
+           warning("Left out 1 brush of object t_HFC_: no room inside its planes"), ""),
+        ok("height field: the minus sign is read before the name is cleaned", one_face("t_HFC-8_"),
+           warning("Left out 1 brush of object t_HFC_8_: no room inside its planes"), ""),
+        ok("height field along x: a face parallel to x is dropped", one_face("t_HEW_"),
+           warning("Dropped 1 face of object t_HEW_: parallel to the x axis"), ""),
+        ok("height field along y: the same", one_face("t_HNS_"),
+           warning("Dropped 1 face of object t_HNS_: parallel to the y axis"), ""),
+    };
+    for (const e2e::Case& c : cases) e2e::check_case(c);
+}
+
 } // namespace
