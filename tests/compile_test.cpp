@@ -296,6 +296,19 @@ Converted convert(const Bytes& bytes) {
     return c;
 }
 
+// The compiler's closing lines: its table of what the .bsp holds.
+std::string summary(const std::string& output, std::size_t lines = 16) {
+    std::vector<std::string> kept;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find_first_not_of(" \t\r") != std::string::npos) kept.push_back(line);
+    std::string s;
+    for (std::size_t i = kept.size() > lines ? kept.size() - lines : 0; i < kept.size(); ++i)
+        s += kept[i] + "\n";
+    return s;
+}
+
 std::string join(const std::vector<std::string>& lines) {
     std::string s;
     for (const std::string& l : lines) s += l + "\n";
@@ -306,13 +319,13 @@ std::string join(const std::vector<std::string>& lines) {
 // brushes, bad planes or unfilled hulls.
 void expect_compiles(qbsp::Compiler compiler, const std::string& map, const std::string& name) {
     qbsp::Result r = qbsp::compile(compiler, map, name);
-    const char* who = compiler == qbsp::Compiler::id ? "id qbsp" : "ericw-tools qbsp";
+    const char* who = qbsp::name(compiler);
     EXPECT_FALSE(r.timed_out) << who << " hung";
-    EXPECT_EQ(r.code, 0) << who << " failed:\n" << qbsp::summary(r.output);
+    EXPECT_EQ(r.code, 0) << who << " failed:\n" << summary(r.output);
     EXPECT_TRUE(r.bsp) << who << " wrote no .bsp";
     std::vector<std::string> problems = qbsp::problems(r.output);
     EXPECT_TRUE(problems.empty()) << who << " on " << name << ":\n" << join(problems);
-    std::cout << "-- " << who << " on " << name << ":\n" << qbsp::summary(r.output, 16);
+    std::cout << "-- " << who << " on " << name << ":\n" << summary(r.output);
 }
 
 #define SKIP_UNLESS_RUNS(compiler)                                                                 \
@@ -356,24 +369,24 @@ void PrintTo(const Scene& s, std::ostream* os) {
 class ModeScene : public ::testing::TestWithParam<Scene> {};
 
 TEST_P(ModeScene, CompilesInEricwTools) {
-    SKIP_UNLESS_RUNS(qbsp::Compiler::ericw);
+    SKIP_UNLESS_RUNS(qbsp::Compiler::Ericw);
     Converted c = convert(sealed(GetParam().shapes()));
     ASSERT_EQ(c.run.code, 0) << c.run.out;
     EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
     EXPECT_EQ(world_brushes(c.map), kRoomBrushes + GetParam().brushes);
-    expect_compiles(qbsp::Compiler::ericw, c.map, GetParam().name);
+    expect_compiles(qbsp::Compiler::Ericw, c.map, GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ModeScene, ::testing::ValuesIn(kScenes),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(IdCompiler, CompilesDirectBoxesWedgesAndPrismsWithEveryHull) {
-    SKIP_UNLESS_RUNS(qbsp::Compiler::id);
+    SKIP_UNLESS_RUNS(qbsp::Compiler::Id);
     Converted c = convert(sealed(direct_shapes()));
     ASSERT_EQ(c.run.code, 0) << c.run.out;
     EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
     EXPECT_EQ(world_brushes(c.map), kRoomBrushes + 5);
-    expect_compiles(qbsp::Compiler::id, c.map, "direct");
+    expect_compiles(qbsp::Compiler::Id, c.map, "direct");
 }
 
 // The checks above can fail: a room without its ceiling leaks, and both
@@ -384,10 +397,10 @@ TEST(CompilerOutput, ALeakIsAProblem) {
                   object("wall", "wbrick1_5", box({-272, -272, 0}, {272, -256, 192})), entities());
     Converted c = convert(open_room);
     ASSERT_EQ(c.run.code, 0) << c.run.out;
-    for (qbsp::Compiler compiler : {qbsp::Compiler::id, qbsp::Compiler::ericw}) {
+    for (qbsp::Compiler compiler : {qbsp::Compiler::Id, qbsp::Compiler::Ericw}) {
         if (!qbsp::unavailable(compiler).empty()) continue;
         qbsp::Result r = qbsp::compile(compiler, c.map, "open");
-        EXPECT_FALSE(qbsp::problems(r.output).empty()) << qbsp::summary(r.output);
+        EXPECT_FALSE(qbsp::problems(r.output).empty()) << summary(r.output);
     }
 }
 
