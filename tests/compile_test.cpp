@@ -3,19 +3,23 @@
 // light and a player start, must compile with no brush, plane or leak
 // warning. The id compiler takes only boxes, wedges and upright prisms, so
 // it gets the scene of direct brushes of those shapes.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -402,6 +406,161 @@ TEST(CompilerOutput, ALeakIsAProblem) {
         qbsp::Result r = qbsp::compile(compiler, c.map, "open");
         EXPECT_FALSE(qbsp::problems(r.output).empty()) << summary(r.output);
     }
+}
+
+// ---- a scene written by assimp's 3DS exporter ------------------------------
+
+// The path of `program` on PATH, or "" when it is not there.
+std::string on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::string candidate = dir + "/" + program;
+        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+// Runs a program with its output sent to /dev/null; its exit code, or -1.
+int run_quietly(std::vector<std::string> args) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The room of room() and an octagonal pillar as a triangulated OBJ file,
+// one object per box, each named with `keyword`. The triangles come in the
+// order a triangulating exporter leaves them: the first half of every quad,
+// then every second half, so no two halves of a quad are neighbours.
+std::string room_obj(const std::string& keyword) {
+    struct Part {
+        std::string name, material;
+        Mesh mesh;
+    };
+    const std::vector<Part> parts = {
+        {"floor", "ground1_6", box({-272, -272, -16}, {272, 272, 0})},
+        {"ceiling", "wood1_1", box({-272, -272, 192}, {272, 272, 208})},
+        {"wall_s", "wbrick1_5", box({-272, -272, 0}, {272, -256, 192})},
+        {"wall_n", "wbrick1_5", box({-272, 256, 0}, {272, 272, 192})},
+        {"wall_w", "bricka2_2", box({-272, -256, 0}, {-256, 256, 192})},
+        {"wall_e", "bricka2_2", box({256, -256, 0}, {272, 256, 192})},
+        {"pillar", "bricka2_2", prism(8, 128, 128, 32, 0, 192)},
+    };
+    std::ostringstream obj;
+    obj << "mtllib room.mtl\n";
+    std::size_t base = 1;
+    for (const Part& part : parts) {
+        obj << "o " << part.name << keyword << "\n";
+        for (const Vec3& p : part.mesh.v) obj << "v " << p[0] << " " << p[1] << " " << p[2] << "\n";
+        obj << "usemtl " << part.material << "\n";
+        for (std::size_t half : {0u, 1u})
+            for (std::size_t i = half; i < part.mesh.f.size(); i += 2) {
+                const Tri& t = part.mesh.f[i];
+                obj << "f " << base + t[0] << " " << base + t[1] << " " << base + t[2] << "\n";
+            }
+        base += part.mesh.v.size();
+    }
+    return obj.str();
+}
+
+// assimp names each material after the OBJ's, with "_" and a number added;
+// the names here leave room for that within Quake's 15 characters.
+const char* const kRoomMtl = "newmtl ground1_6\nKd 0.4 0.3 0.2\n"
+                             "newmtl wood1_1\nKd 0.5 0.3 0.2\n"
+                             "newmtl wbrick1_5\nKd 0.5 0.2 0.1\n"
+                             "newmtl bricka2_2\nKd 0.4 0.4 0.4\n";
+
+// brennik's conversion of the room that assimp exports from room_obj(keyword).
+std::optional<Converted> convert_assimp_room(const std::string& assimp,
+                                             const std::string& keyword) {
+    e2e::TempDir dir;
+    dir.write("room.obj", room_obj(keyword));
+    dir.write("room.mtl", kRoomMtl);
+    if (run_quietly({assimp, "export", dir.file("room.obj"), dir.file("room.3ds")}) != 0)
+        return std::nullopt;
+    std::optional<std::string> bytes = dir.read("room.3ds");
+    if (!bytes) return std::nullopt;
+    return convert(*bytes);
+}
+
+// How many different planes each brush of the map has, brush by brush. A
+// plane is its normal (p0 - p1) x (p2 - p1) over the common divisor of its
+// parts, and its distance along it.
+std::vector<std::size_t> distinct_planes(const std::string& map) {
+    std::vector<std::size_t> counts;
+    std::set<std::array<long long, 4>> planes;
+    std::istringstream in(map);
+    std::string line;
+    bool in_brush = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("{", 0) == 0) {
+            planes.clear();
+            in_brush = true;
+        } else if (line.rfind("}", 0) == 0 && in_brush) {
+            if (!planes.empty()) counts.push_back(planes.size());
+            in_brush = false;
+        } else if (line.rfind("(", 0) == 0) {
+            long long p[3][3];
+            if (std::sscanf(line.c_str(),
+                            "( %lld, %lld, %lld ) ( %lld, %lld, %lld ) ( %lld, %lld, %lld )",
+                            &p[0][0], &p[0][1], &p[0][2], &p[1][0], &p[1][1], &p[1][2], &p[2][0],
+                            &p[2][1], &p[2][2]) != 9)
+                continue;
+            long long u[3], w[3];
+            for (std::size_t i = 0; i < 3; ++i) {
+                u[i] = p[0][i] - p[1][i];
+                w[i] = p[2][i] - p[1][i];
+            }
+            long long n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                              u[0] * w[1] - u[1] * w[0]};
+            long long g = std::gcd(std::gcd(n[0], n[1]), n[2]);
+            if (g == 0) continue;
+            for (long long& c : n) c /= g;
+            planes.insert({n[0], n[1], n[2], n[0] * p[1][0] + n[1] * p[1][1] + n[2] * p[1][2]});
+        }
+    }
+    return counts;
+}
+
+TEST(AssimpExport, DirectRoomCompilesInEricwTools) {
+    const std::string assimp = on_path("assimp");
+    if (assimp.empty()) GTEST_SKIP() << "assimp not found (install assimp-utils)";
+    SKIP_UNLESS_RUNS(qbsp::Compiler::Ericw);
+    std::optional<Converted> c = convert_assimp_room(assimp, "_DIR_");
+    ASSERT_TRUE(c) << "assimp export failed";
+    ASSERT_EQ(c->run.code, 0) << c->run.out;
+    EXPECT_EQ(c->run.out, e2e::kConverting) << "brennik warned";
+    EXPECT_EQ(world_brushes(c->map), kRoomBrushes + 1);
+    // An OBJ file holds no lights: the entities are added to the map here.
+    std::string map = c->map + e2e::omni("0 0 160") + e2e::spot("info_player_start", "0 0 48");
+    expect_compiles(qbsp::Compiler::Ericw, map, "assimp_room");
+}
+
+// Without the keyword, the default conversion takes every other triangle,
+// which here gives every box the same three planes twice over: no brush
+// that a compiler can build.
+TEST(AssimpExport, DefaultConversionOfTheSameRoomMakesOpenBrushes) {
+    const std::string assimp = on_path("assimp");
+    if (assimp.empty()) GTEST_SKIP() << "assimp not found (install assimp-utils)";
+    std::optional<Converted> c = convert_assimp_room(assimp, "");
+    ASSERT_TRUE(c) << "assimp export failed";
+    ASSERT_EQ(c->run.code, 0) << c->run.out;
+    std::vector<std::size_t> counts = distinct_planes(c->map);
+    ASSERT_EQ(counts.size(), kRoomBrushes + 1);
+    for (std::size_t b = 0; b < kRoomBrushes; ++b) EXPECT_LT(counts[b], 4u) << "box " << b;
 }
 
 } // namespace
