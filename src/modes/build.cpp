@@ -1,14 +1,49 @@
-// Placeholder: the brush builders of the modes.
-#include "modes/modes.h"
+// The modes' entry point and what they share: rounding a face as it is
+// printed, and dropping the faces that make no plane.
+#include "modes/geom.h"
 
 namespace modes {
 
-void build(const Mode& /*mode*/, std::span<const Face> /*faces*/, Built& out) {
-    out.clear();
+bool prepare(const Face& f, Prepared& p, Built& out) {
+    for (int k = 0; k < 3; ++k)
+        if (!round_corner(f.corner[k], p.c[k])) {
+            ++out.out_of_range_faces;
+            return false;
+        }
+    p.n = plane_normal(p.c[0], p.c[1], p.c[2]);
+    if (is_zero(p.n)) {
+        ++out.collinear_faces;
+        return false;
+    }
+    p.texture = f.texture;
+    return true;
 }
 
-Reason check_brush(std::span<const Plane> /*planes*/) {
-    return Reason::ok;
+void build(const Mode& mode, std::span<const Face> faces, Built& out) {
+    out.clear();
+    CheckScratch s;
+    switch (mode.kind) {
+    case Kind::direct:
+        build_direct(faces, out, s);
+        break;
+    case Kind::face:
+        build_face(mode.amount, faces, out, s);
+        break;
+    case Kind::normal:
+        build_normal(mode.amount, faces, out, s);
+        break;
+    case Kind::height_x:
+        build_height(0, mode.amount, faces, out, s);
+        break;
+    case Kind::height_y:
+        build_height(1, mode.amount, faces, out, s);
+        break;
+    case Kind::height_z:
+        build_height(2, mode.amount, faces, out, s);
+        break;
+    case Kind::none:
+        break;
+    }
 }
 
 } // namespace modes

@@ -67,8 +67,13 @@ enum class Reason : std::uint8_t {
     unbounded,      // the planes do not close a finite solid
     no_room,        // the solid they close has no room inside
     out_of_range,   // a point lies beyond kMaxCoord
+    // A plane touches the solid in no face, or in one too small for the
+    // compiler to keep ("crunched away"). The modes drop such planes before
+    // handing a brush out (the solid stays, or grows by that sliver), so
+    // they never leave a brush out for this reason.
+    plane_without_face,
 };
-inline constexpr int kReasons = 6;
+inline constexpr int kReasons = 7;
 
 // What a mode made of one object.
 struct Built {

@@ -1,0 +1,27 @@
+// Face mode: a pyramid behind every face, its apex `amount` units behind
+// the face's centre.
+#include "modes/geom.h"
+
+namespace modes {
+
+void build_face(std::int32_t amount, std::span<const Face> faces, Built& out, CheckScratch& s) {
+    Prepared p{};
+    for (const Face& f : faces) {
+        if (!prepare(f, p, out)) continue;
+        Vec3 centre = (to_vec(p.c[0]) + to_vec(p.c[1]) + to_vec(p.c[2])) * (1.0 / 3.0);
+        Vec3 n = to_vec(p.n);
+        I3 apex = round_point(centre - n * (static_cast<double>(amount) / length(n)));
+
+        std::size_t first = out.planes.size();
+        out.planes.push_back(make_plane(p.c[0], p.c[1], p.c[2], p.texture));
+        // Edge c[i] -> c[j] of the face: (c[j], c[i], apex) faces away from
+        // the third corner while the apex lies behind the face.
+        for (int i = 0; i < 3; ++i) {
+            int j = i == 2 ? 0 : i + 1;
+            out.planes.push_back(make_plane(p.c[j], p.c[i], apex, p.texture));
+        }
+        finish_brush(out, first, s);
+    }
+}
+
+} // namespace modes
