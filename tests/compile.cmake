@@ -7,4 +7,9 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 add_executable(compile_tests ${CMAKE_CURRENT_LIST_DIR}/compile_test.cpp)
 target_link_libraries(compile_tests PRIVATE qbsp_helper GTest::gtest_main)
+
+target_compile_definitions(compile_tests PRIVATE
+  MODES_3DS="${PROJECT_SOURCE_DIR}/examples/modes.3ds"
+  MAKE_MODES_EXE="$<TARGET_FILE:make_modes>")
+add_dependencies(compile_tests make_modes)
 gtest_discover_tests(compile_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)

@@ -280,8 +280,12 @@ Bytes height_y_shapes() {
     return object("bank_HNS_", "bricka2_2", bank);
 }
 
+// 256 faces. Its corners are rounded to whole numbers on the way to the map;
+// at this size and number of rings the rounded corners still make a convex
+// solid (no corner half a unit outside a plane), so brennik has nothing to
+// warn about. Most spheres of about this size lie up to 1.3 units out.
 Bytes sphere_shape() {
-    return object("ball_DIR_", "wood1_1", sphere({144, 0, 96}, 80, 16, 10, kPi));
+    return object("ball_DIR_", "wood1_1", sphere({144, 0, 96}, 82, 16, 9, kPi));
 }
 
 // ---- converting and compiling ---------------------------------------------
@@ -561,6 +565,35 @@ TEST(AssimpExport, DefaultConversionOfTheSameRoomMakesOpenBrushes) {
     std::vector<std::size_t> counts = distinct_planes(c->map);
     ASSERT_EQ(counts.size(), kRoomBrushes + 1);
     for (std::size_t b = 0; b < kRoomBrushes; ++b) EXPECT_LT(counts[b], 4u) << "box " << b;
+}
+
+// ---- the modes example ------------------------------------------------------
+
+std::string read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST(ModesExample, CommittedSceneIsWhatTheGeneratorWrites) {
+    e2e::TempDir dir;
+    ASSERT_EQ(run_quietly({MAKE_MODES_EXE, dir.file("modes.3ds")}), 0);
+    std::optional<std::string> made = dir.read("modes.3ds");
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(*made == read_file(MODES_3DS))
+        << "examples/modes.3ds differs from make_modes's output: build the modes_room_update "
+           "target";
+}
+
+// The room, the pillar and the ramp, 2 x 64 prisms of the floor patch and
+// 2 x 12 of the arch. The id compiler is not asked: the arch's prisms are
+// slanted brushes, which it cannot take.
+TEST(ModesExample, CompilesInEricwTools) {
+    SKIP_UNLESS_RUNS(qbsp::Compiler::Ericw);
+    Converted c = convert(read_file(MODES_3DS));
+    ASSERT_EQ(c.run.code, 0) << c.run.out;
+    EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
+    EXPECT_EQ(world_brushes(c.map), kRoomBrushes + 2 + 2 * 64 + 2 * 12);
+    expect_compiles(qbsp::Compiler::Ericw, c.map, "modes");
 }
 
 } // namespace
