@@ -246,15 +246,20 @@ Bytes face_shapes() {
                    object("cube_FAC8_", "bricka2_2", box({-192, -192, 32}, {-128, -128, 96})));
 }
 
+// A half ring of 8 quads over the y axis, looking out of the ring.
 Bytes normal_shapes() {
-    // A half ring of 8 quads over the y axis, looking out of the ring.
     Mesh arch = grid(1, 8, [](int j, int k) {
         double t = kPi * k / 8;
         return Vec3{-160 + static_cast<float>(64 * std::cos(t)), fl(-32 + 64 * j),
                     16 + static_cast<float>(64 * std::sin(t))};
     });
-    Mesh cap = sphere({128, 128, 32}, 80, 12, 3, kPi / 3);
-    return fx::cat(object("arch_NEX_", "bricka2_2", arch), object("dome_NEX24_", "wood1_1", cap));
+    return object("arch_NEX_", "bricka2_2", arch);
+}
+
+// The top of a sphere, down to 60 degrees from its pole: a fan of 12
+// triangles round the pole and two rings of quads.
+Bytes normal_cap_shapes() {
+    return object("dome_NEX24_", "wood1_1", sphere({128, 128, 32}, 80, 12, 3, kPi / 3));
 }
 
 Bytes height_z_shapes() {
@@ -363,7 +368,8 @@ struct Scene {
 const Scene kScenes[] = {
     {"direct", direct_shapes, 5},
     {"face", face_shapes, 3 * 3 * 2 + 12},
-    {"normal", normal_shapes, 8 * 2 + 12 * (1 + 2 * 2)},
+    {"normal", normal_shapes, 8 * 2},
+    {"normal_cap", normal_cap_shapes, 12 * (1 + 2 * 2)},
     {"height_z", height_z_shapes, 6 * 6 * 2},
     {"height_x", height_x_shapes, 5 * 4 * 2},
     {"height_y", height_y_shapes, 5 * 4 * 2},
