@@ -1,0 +1,342 @@
+// Writes modes.3ds: a sealed room in Quake units whose furniture shows the
+// modelling modes, for brennik to turn into a map.
+//
+// The room's inside is 512 x 512 units and 192 high, from (-256, -256, 0) to
+// (256, 256, 192). Its floor, ceiling and four walls are boxes 16 units
+// thick of two consecutive triangles per side, converted the default way.
+// In it stand, each one mesh object whose name holds a keyword:
+//
+//   pillar_DIR_   a 16-sided cylinder from floor to ceiling: one brush
+//   ramp_DIR_     a wedge rising towards +x: one brush
+//   floor_HFC_    an 8 x 8 grid of bumpy quads on the floor: a prism under
+//                 every triangle, down to the grid's lowest point
+//   arch_NEX16_   a half ring of 12 quads standing on the floor: a prism
+//                 16 units thick behind every triangle
+//
+// An omni light hangs under the ceiling, and a spotlight named
+// info_player_start stands in the middle of the room, 48 units above the
+// floor, clear of everything, so that the compiler's player and monster
+// hulls find it.
+//
+// Usage: make_modes [file]   (default: modes.3ds in the current directory)
+//
+// Material names stay within Quake's 15 characters: letters, digits and
+// underscores only.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using Bytes = std::string;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Little-endian values, as the 3DS format stores them.
+void put16(Bytes& b, unsigned v) {
+    b += static_cast<char>(v & 0xFFu);
+    b += static_cast<char>((v >> 8) & 0xFFu);
+}
+void put32(Bytes& b, std::uint32_t v) {
+    for (unsigned i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFFu);
+}
+void put_float(Bytes& b, float f) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, &f, sizeof v);
+    put32(b, v);
+}
+void put_point(Bytes& b, float x, float y, float z) {
+    put_float(b, x);
+    put_float(b, y);
+    put_float(b, z);
+}
+void put_string(Bytes& b, std::string_view s) {
+    b += s;
+    b += '\0';
+}
+
+// One chunk: tag, length (the 6 header bytes included), then the contents:
+// the chunk's own data followed by its sub-chunks.
+Bytes chunk(unsigned tag, const Bytes& contents) {
+    Bytes b;
+    put16(b, tag);
+    put32(b, static_cast<std::uint32_t>(contents.size() + 6));
+    return b + contents;
+}
+
+Bytes colour_24(unsigned r, unsigned g, unsigned b) {
+    Bytes rgb;
+    rgb += static_cast<char>(r);
+    rgb += static_cast<char>(g);
+    rgb += static_cast<char>(b);
+    return chunk(0x0011, rgb);
+}
+
+Bytes colour_f(float r, float g, float b) {
+    Bytes rgb;
+    put_point(rgb, r, g, b);
+    return chunk(0x0010, rgb);
+}
+
+Bytes dword_chunk(unsigned tag, std::uint32_t v) {
+    Bytes b;
+    put32(b, v);
+    return chunk(tag, b);
+}
+
+struct Point {
+    float x, y, z;
+};
+
+// A triangle mesh. Triangles are counter-clockwise as seen from the side
+// they look towards.
+struct Mesh {
+    std::vector<Point> points;
+    std::vector<unsigned> corners; // three per triangle
+
+    unsigned add(Point p) {
+        points.push_back(p);
+        return static_cast<unsigned>(points.size() - 1);
+    }
+    void tri(unsigned a, unsigned b, unsigned c) { corners.insert(corners.end(), {a, b, c}); }
+    // A quad p, q, r, s as the triangles (p, q, r) and (r, s, p), one after
+    // the other, as the default conversion wants them.
+    void quad(unsigned p, unsigned q, unsigned r, unsigned s) {
+        tri(p, q, r);
+        tri(r, s, p);
+    }
+    // For a closed convex solid: turns every triangle to look away from
+    // the centre of its points.
+    void face_outward() {
+        double c[3] = {0, 0, 0};
+        for (const Point& p : points) {
+            c[0] += p.x / static_cast<double>(points.size());
+            c[1] += p.y / static_cast<double>(points.size());
+            c[2] += p.z / static_cast<double>(points.size());
+        }
+        for (std::size_t t = 0; t < corners.size(); t += 3) {
+            const Point &a = points[corners[t]], &b = points[corners[t + 1]],
+                        &d = points[corners[t + 2]];
+            double u[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+            double w[3] = {d.x - a.x, d.y - a.y, d.z - a.z};
+            double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                           u[0] * w[1] - u[1] * w[0]};
+            double out = n[0] * (a.x - c[0]) + n[1] * (a.y - c[1]) + n[2] * (a.z - c[2]);
+            if (out < 0) std::swap(corners[t + 1], corners[t + 2]);
+        }
+    }
+};
+
+// An axis-aligned box. Corner i takes x from bit 0, y from bit 1 and z from
+// bit 2 (0 = lower, 1 = upper); each side is one quad, seen from outside.
+Mesh box(Point lo, Point hi) {
+    Mesh m;
+    for (unsigned i = 0; i < 8; ++i)
+        m.add({(i & 1u) != 0 ? hi.x : lo.x, (i & 2u) != 0 ? hi.y : lo.y,
+               (i & 4u) != 0 ? hi.z : lo.z});
+    m.quad(0, 2, 3, 1); // bottom, faces -z
+    m.quad(4, 5, 7, 6); // top, faces +z
+    m.quad(0, 1, 5, 4); // front, faces -y
+    m.quad(2, 6, 7, 3); // back, faces +y
+    m.quad(0, 4, 6, 2); // left, faces -x
+    m.quad(1, 3, 7, 5); // right, faces +x
+    return m;
+}
+
+// An upright cylinder of `sides` flat sides around (cx, cy), corners on
+// whole-number points.
+Mesh cylinder(unsigned sides, float cx, float cy, float radius, float z0, float z1) {
+    Mesh m;
+    for (unsigned k = 0; k < sides; ++k) {
+        double t = 2 * kPi * k / sides;
+        float x = cx + static_cast<float>(std::round(radius * std::cos(t)));
+        float y = cy + static_cast<float>(std::round(radius * std::sin(t)));
+        m.add({x, y, z0}); // 2k
+        m.add({x, y, z1}); // 2k + 1
+    }
+    for (unsigned k = 0; k < sides; ++k) {
+        unsigned n = (k + 1) % sides;
+        m.quad(2 * k, 2 * n, 2 * n + 1, 2 * k + 1);
+    }
+    for (unsigned k = 1; k + 1 < sides; ++k) {
+        m.tri(0, 2 * k, 2 * (k + 1));
+        m.tri(1, 2 * k + 1, 2 * (k + 1) + 1);
+    }
+    m.face_outward();
+    return m;
+}
+
+// A ramp over the box lo..hi, rising from its -x end to the top of its +x
+// end.
+Mesh wedge(Point lo, Point hi) {
+    Mesh m;
+    unsigned a = m.add({lo.x, lo.y, lo.z}), b = m.add({hi.x, lo.y, lo.z}),
+             c = m.add({lo.x, hi.y, lo.z}), d = m.add({hi.x, hi.y, lo.z}),
+             e = m.add({hi.x, lo.y, hi.z}), g = m.add({hi.x, hi.y, hi.z});
+    m.quad(a, c, d, b); // bottom
+    m.quad(b, d, g, e); // high end
+    m.quad(a, e, g, c); // slope
+    m.tri(a, b, e);     // sides
+    m.tri(c, g, d);
+    m.face_outward();
+    return m;
+}
+
+// Small bumps on a height field, in whole units. The grid's lowest point,
+// 0, is at corner (0, 0) only, so that no triangle lies flat on the cap.
+float bump(unsigned i, unsigned j) {
+    if (i == 0 && j == 0) return 0;
+    return static_cast<float>(4 + (i * i + 3 * j + i * j) % 7 * 2);
+}
+
+// An n x n grid of quads of `cell` units from (x0, y0), looking up.
+Mesh bumpy_floor(unsigned n, float cell, float x0, float y0) {
+    Mesh m;
+    for (unsigned j = 0; j <= n; ++j)
+        for (unsigned i = 0; i <= n; ++i)
+            m.add(
+                {x0 + cell * static_cast<float>(i), y0 + cell * static_cast<float>(j), bump(i, j)});
+    auto at = [n](unsigned i, unsigned j) { return j * (n + 1) + i; };
+    for (unsigned j = 0; j < n; ++j)
+        for (unsigned i = 0; i < n; ++i)
+            m.quad(at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
+    return m;
+}
+
+// A half ring of `segments` quads over the line x = cx, z = 0, from y0 to
+// y1, its feet on the floor, looking out of the ring.
+Mesh arch(unsigned segments, float cx, float radius, float y0, float y1) {
+    Mesh m;
+    for (unsigned k = 0; k <= segments; ++k) {
+        double t = kPi * k / segments;
+        float x = cx + static_cast<float>(radius * std::cos(t));
+        float z = static_cast<float>(radius * std::sin(t));
+        m.add({x, y0, z}); // 2k
+        m.add({x, y1, z}); // 2k + 1
+    }
+    for (unsigned k = 0; k < segments; ++k) m.quad(2 * k, 2 * k + 1, 2 * k + 3, 2 * k + 2);
+    return m;
+}
+
+// Face flags: edges a-b and b-c visible, c-a (the quad's diagonal) hidden.
+constexpr unsigned kQuadHalf = 0x3;
+
+Bytes mesh_object(const char* name, const char* material, const Mesh& m) {
+    Bytes points;
+    put16(points, static_cast<unsigned>(m.points.size()));
+    for (const Point& p : m.points) put_point(points, p.x, p.y, p.z);
+
+    // The local frame is the identity: the points are world coordinates.
+    Bytes matrix;
+    put_point(matrix, 1, 0, 0);
+    put_point(matrix, 0, 1, 0);
+    put_point(matrix, 0, 0, 1);
+    put_point(matrix, 0, 0, 0);
+
+    const unsigned count = static_cast<unsigned>(m.corners.size() / 3);
+    Bytes faces;
+    put16(faces, count);
+    for (std::size_t t = 0; t < m.corners.size(); t += 3) {
+        put16(faces, m.corners[t]);
+        put16(faces, m.corners[t + 1]);
+        put16(faces, m.corners[t + 2]);
+        put16(faces, kQuadHalf);
+    }
+    Bytes group;
+    put_string(group, material);
+    put16(group, count);
+    for (unsigned f = 0; f < count; ++f) put16(group, f);
+    faces += chunk(0x4130, group);
+
+    Bytes n;
+    put_string(n, name);
+    return chunk(0x4000, n + chunk(0x4100, chunk(0x4110, points) + chunk(0x4160, matrix) +
+                                               chunk(0x4120, faces)));
+}
+
+Bytes material_entry(const char* name, unsigned r, unsigned g, unsigned b) {
+    Bytes n;
+    put_string(n, name);
+    return chunk(0xAFFF, chunk(0xA000, n) + chunk(0xA020, colour_24(r, g, b)));
+}
+
+// A light; with `spot`, a spotlight aimed at `target`.
+Bytes light_object(const char* name, const float* pos, bool spot, const float* target) {
+    Bytes body;
+    put_point(body, pos[0], pos[1], pos[2]);
+    body += colour_f(1, 1, 1);
+    if (spot) {
+        Bytes s;
+        put_point(s, target[0], target[1], target[2]);
+        put_float(s, 30); // hotspot, degrees
+        put_float(s, 45); // falloff, degrees
+        body += chunk(0x4610, s);
+    }
+    Bytes n;
+    put_string(n, name);
+    return chunk(0x4000, n + chunk(0x4600, body));
+}
+
+struct Material {
+    const char* name;
+    unsigned r, g, b; // diffuse colour, for the modeller's view only
+};
+constexpr Material kMaterials[] = {
+    {"ground1_6", 96, 80, 64},   {"wood1_1", 120, 84, 48}, {"wbrick1_5", 140, 60, 40},
+    {"bricka2_2", 110, 100, 90}, {"city4_6", 90, 90, 100},
+};
+
+constexpr float kLight[3] = {0, 0, 160};
+// The player starts in the middle, 48 units above the floor, looking
+// along +x, the direction of angle 0.
+constexpr float kStart[3] = {0, 0, 48};
+constexpr float kStartTarget[3] = {64, 0, 48};
+
+Bytes modes_scene() {
+    Bytes mdata = dword_chunk(0x3D3E, 3); // mesh version
+    Bytes scale;
+    put_float(scale, 1.0f); // one unit per Quake unit
+    mdata += chunk(0x0100, scale);
+    for (const Material& m : kMaterials) mdata += material_entry(m.name, m.r, m.g, m.b);
+
+    // The room first: default boxes of 12 triangles each.
+    mdata += mesh_object("floor", "ground1_6", box({-272, -272, -16}, {272, 272, 0}));
+    mdata += mesh_object("ceiling", "wood1_1", box({-272, -272, 192}, {272, 272, 208}));
+    mdata += mesh_object("wall_south", "wbrick1_5", box({-272, -272, 0}, {272, -256, 192}));
+    mdata += mesh_object("wall_north", "wbrick1_5", box({-272, 256, 0}, {272, 272, 192}));
+    mdata += mesh_object("wall_west", "bricka2_2", box({-272, -256, 0}, {-256, 256, 192}));
+    mdata += mesh_object("wall_east", "bricka2_2", box({256, -256, 0}, {272, 256, 192}));
+
+    // The furniture, one mode each.
+    mdata += mesh_object("pillar_DIR_", "bricka2_2", cylinder(16, 160, 160, 32, 0, 192));
+    mdata += mesh_object("ramp_DIR_", "wood1_1", wedge({96, -208, 0}, {224, -144, 48}));
+    mdata += mesh_object("floor_HFC_", "ground1_6", bumpy_floor(8, 16, -224, -224));
+    mdata += mesh_object("arch_NEX16_", "city4_6", arch(12, -160, 64, 112, 144));
+
+    mdata += light_object("light1", kLight, false, nullptr);
+    mdata += light_object("info_player_start", kStart, true, kStartTarget);
+    return chunk(0x4D4D, dword_chunk(0x0002, 3) + chunk(0x3D3D, mdata));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const char* name = argc > 1 ? argv[1] : "modes.3ds";
+    const Bytes bytes = modes_scene();
+    std::FILE* f = std::fopen(name, "wb");
+    if (f == nullptr) {
+        std::fprintf(stderr, "make_modes: cannot create %s\n", name);
+        return 1;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+        std::fprintf(stderr, "make_modes: cannot write %s\n", name);
+        return 1;
+    }
+    return 0;
+}

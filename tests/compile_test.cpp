@@ -1,0 +1,605 @@
+// Scenes converted by brennik and compiled by the two real Quake map
+// compilers: every mode's brushes, sealed in a room of default boxes with a
+// light and a player start, must compile with no brush, plane or leak
+// warning. The id compiler takes only boxes, wedges and upright prisms, so
+// it gets the scene of direct brushes of those shapes.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <numeric>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e.h"
+#include "fixture.h"
+#include "qbsp.h"
+
+extern char** environ;
+
+namespace {
+
+using fx::Bytes;
+using fx::Tri;
+using fx::Vec3;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// ---- meshes ---------------------------------------------------------------
+
+struct Mesh {
+    std::vector<Vec3> v;
+    std::vector<Tri> f;
+
+    std::uint16_t add(Vec3 p) {
+        v.push_back(p);
+        return static_cast<std::uint16_t>(v.size() - 1);
+    }
+    void tri(std::uint16_t a, std::uint16_t b, std::uint16_t c) { f.push_back({a, b, c}); }
+    // A quad p, q, r, s as the triangles (p, q, r), (r, s, p), one after the
+    // other, so that the default conversion makes one plane of it.
+    void quad(std::uint16_t p, std::uint16_t q, std::uint16_t r, std::uint16_t s) {
+        tri(p, q, r);
+        tri(r, s, p);
+    }
+    // Turns every triangle to look away from `centre`: for closed convex
+    // shapes and for caps of a sphere.
+    void face_away_from(Vec3 centre) {
+        for (Tri& t : f) {
+            const Vec3 &a = v[t[0]], &b = v[t[1]], &c = v[t[2]];
+            double u[3], w[3], n[3];
+            for (std::size_t i = 0; i < 3; ++i) {
+                u[i] = b[i] - a[i];
+                w[i] = c[i] - a[i];
+            }
+            n[0] = u[1] * w[2] - u[2] * w[1];
+            n[1] = u[2] * w[0] - u[0] * w[2];
+            n[2] = u[0] * w[1] - u[1] * w[0];
+            double out = 0;
+            for (std::size_t i = 0; i < 3; ++i) out += n[i] * (a[i] - centre[i]);
+            if (out < 0) std::swap(t[1], t[2]);
+        }
+    }
+    void face_outward() {
+        Vec3 c{0, 0, 0};
+        for (const Vec3& p : v)
+            for (std::size_t i = 0; i < 3; ++i) c[i] += p[i] / static_cast<float>(v.size());
+        face_away_from(c);
+    }
+};
+
+Bytes object(const std::string& name, const std::string& material, const Mesh& m) {
+    return fx::mesh_object(name, m.v, m.f, fx::group(material, fx::all_faces(m.f.size())));
+}
+
+// An axis-aligned box; corner i takes x from bit 0, y from bit 1, z from
+// bit 2 (0 = lo, 1 = hi). Each side's two triangles follow each other,
+// counter-clockwise as seen from outside.
+Mesh box(Vec3 lo, Vec3 hi) {
+    Mesh m;
+    for (unsigned i = 0; i < 8; ++i)
+        m.add({(i & 1u) ? hi[0] : lo[0], (i & 2u) ? hi[1] : lo[1], (i & 4u) ? hi[2] : lo[2]});
+    m.quad(0, 2, 3, 1); // -z
+    m.quad(4, 5, 7, 6); // +z
+    m.quad(0, 1, 5, 4); // -y
+    m.quad(2, 6, 7, 3); // +y
+    m.quad(0, 4, 6, 2); // -x
+    m.quad(1, 3, 7, 5); // +x
+    return m;
+}
+
+// A ramp on the box lo..hi, rising from its -x end to its +x end.
+Mesh wedge(Vec3 lo, Vec3 hi) {
+    Mesh m;
+    auto a = m.add({lo[0], lo[1], lo[2]}), b = m.add({hi[0], lo[1], lo[2]}),
+         c = m.add({lo[0], hi[1], lo[2]}), d = m.add({hi[0], hi[1], lo[2]}),
+         e = m.add({hi[0], lo[1], hi[2]}), g = m.add({hi[0], hi[1], hi[2]});
+    m.quad(a, c, d, b); // bottom
+    m.quad(b, d, g, e); // high end
+    m.quad(a, e, g, c); // slope
+    m.tri(a, b, e);
+    m.tri(c, g, d);
+    m.face_outward();
+    return m;
+}
+
+// An upright prism of `sides` sides around (cx, cy), radius r, from z0 to z1.
+Mesh prism(int sides, float cx, float cy, float r, float z0, float z1) {
+    Mesh m;
+    for (int k = 0; k < sides; ++k) {
+        double t = 2 * kPi * k / sides;
+        float x = cx + static_cast<float>(std::round(r * std::cos(t)));
+        float y = cy + static_cast<float>(std::round(r * std::sin(t)));
+        m.add({x, y, z0});
+        m.add({x, y, z1});
+    }
+    auto lo = [](int k) { return static_cast<std::uint16_t>(2 * k); };
+    auto hi = [](int k) { return static_cast<std::uint16_t>(2 * k + 1); };
+    for (int k = 0; k < sides; ++k) {
+        int n = (k + 1) % sides;
+        m.quad(lo(k), lo(n), hi(n), hi(k));
+    }
+    for (int k = 1; k + 1 < sides; ++k) {
+        m.tri(lo(0), lo(k), lo(k + 1));
+        m.tri(hi(0), hi(k), hi(k + 1));
+    }
+    m.face_outward();
+    return m;
+}
+
+// Part of a UV sphere: rings from polar angle 0 to `to` (kPi for the whole
+// sphere), triangles at the poles, two triangles per quad elsewhere, all
+// looking out of the sphere.
+Mesh sphere(Vec3 c, float r, int segments, int rings, double to) {
+    Mesh m;
+    auto at = [&](double theta, double phi) {
+        return Vec3{c[0] + static_cast<float>(r * std::sin(theta) * std::cos(phi)),
+                    c[1] + static_cast<float>(r * std::sin(theta) * std::sin(phi)),
+                    c[2] + static_cast<float>(r * std::cos(theta))};
+    };
+    const bool whole = to >= kPi;
+    std::uint16_t top = m.add({c[0], c[1], c[2] + r});
+    std::vector<std::vector<std::uint16_t>> ring;
+    int last = whole ? rings - 1 : rings;
+    for (int i = 1; i <= last; ++i) {
+        ring.emplace_back();
+        for (int k = 0; k < segments; ++k)
+            ring.back().push_back(m.add(at(to * i / rings, 2 * kPi * k / segments)));
+    }
+    const auto count = static_cast<std::size_t>(segments);
+    for (std::size_t k = 0; k < count; ++k) {
+        std::size_t n = (k + 1) % count;
+        m.tri(top, ring[0][k], ring[0][n]);
+        for (std::size_t i = 0; i + 1 < ring.size(); ++i)
+            m.quad(ring[i][k], ring[i + 1][k], ring[i + 1][n], ring[i][n]);
+    }
+    if (whole) {
+        std::uint16_t bottom = m.add({c[0], c[1], c[2] - r});
+        for (std::size_t k = 0; k < count; ++k)
+            m.tri(bottom, ring.back()[k], ring.back()[(k + 1) % count]);
+    }
+    m.face_away_from(c);
+    return m;
+}
+
+// A grid of nu x nv quads whose corner (i, j) is at(i, j); each quad looks
+// along (d at / di) x (d at / dj).
+Mesh grid(int nu, int nv, const std::function<Vec3(int, int)>& at) {
+    Mesh m;
+    for (int j = 0; j <= nv; ++j)
+        for (int i = 0; i <= nu; ++i) m.add(at(i, j));
+    auto id = [&](int i, int j) { return static_cast<std::uint16_t>(j * (nu + 1) + i); };
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i) m.quad(id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1));
+    return m;
+}
+
+// Small whole-number bumps over a grid, lowest (0) only at corner (0, 0), so
+// that no face of a height field lies flat on its cap.
+float fl(int v) {
+    return static_cast<float>(v);
+}
+
+float bump(int i, int j) {
+    if (i == 0 && j == 0) return 0;
+    return static_cast<float>(4 + (i * i + 3 * j) % 5 * 3);
+}
+
+// ---- scenes ---------------------------------------------------------------
+
+// The room's inside runs from (-256, -256, 0) to (256, 256, 192); six
+// default boxes 16 thick seal it. A light hangs in the middle and the player
+// starts at (0, 0, 48), so that the hulls of the player and of large
+// monsters fit around it; the shapes under test stay beyond 64 units of it.
+Bytes room() {
+    const char* floor = "ground1_6";
+    const char* wall = "wbrick1_5";
+    return fx::cat(object("floor", floor, box({-272, -272, -16}, {272, 272, 0})),
+                   object("ceiling", "wood1_1", box({-272, -272, 192}, {272, 272, 208})),
+                   object("wall_s", wall, box({-272, -272, 0}, {272, -256, 192})),
+                   object("wall_n", wall, box({-272, 256, 0}, {272, 272, 192})),
+                   object("wall_w", "bricka2_2", box({-272, -256, 0}, {-256, 256, 192})),
+                   object("wall_e", "bricka2_2", box({256, -256, 0}, {272, 256, 192})));
+}
+
+Bytes entities() {
+    return fx::cat(fx::named("light1", fx::light(0, 0, 160, fx::colour_f(1, 1, 1))),
+                   fx::named("info_player_start", fx::light(0, 0, 48, fx::colour_f(1, 1, 1),
+                                                            fx::spotlight(64, 0, 48, 30, 45))));
+}
+
+Bytes sealed(const Bytes& shapes) {
+    return fx::scene(room(), shapes, entities());
+}
+
+// Boxes, wedges and upright prisms of up to 12 planes.
+Bytes direct_shapes() {
+    return fx::cat(object("crate_DIR_", "wood1_1", box({96, 96, 0}, {160, 160, 64})),
+                   object("ramp_DIR_", "ground1_6", wedge({96, -192, 0}, {224, -96, 48})),
+                   object("pillar_DIR_", "bricka2_2", prism(8, -160, 160, 32, 0, 192)),
+                   object("post_DIR_", "wbrick1_5", prism(6, -160, -160, 24, 0, 128)),
+                   object("step_DIR_", "ground1_6", wedge({128, 0, 0}, {192, 64, 32})));
+}
+
+Bytes face_shapes() {
+    Mesh tiles = grid(3, 3, [](int i, int j) {
+        return Vec3{fl(96 + 32 * i), fl(96 + 32 * j), 64 + bump(i, j)};
+    });
+    return fx::cat(object("tiles_FAC_", "wood1_1", tiles),
+                   object("cube_FAC8_", "bricka2_2", box({-192, -192, 32}, {-128, -128, 96})));
+}
+
+// A half ring of 8 quads over the y axis, looking out of the ring.
+Bytes normal_shapes() {
+    Mesh arch = grid(1, 8, [](int j, int k) {
+        double t = kPi * k / 8;
+        return Vec3{-160 + static_cast<float>(64 * std::cos(t)), fl(-32 + 64 * j),
+                    16 + static_cast<float>(64 * std::sin(t))};
+    });
+    return object("arch_NEX_", "bricka2_2", arch);
+}
+
+// The top of a sphere, down to 60 degrees from its pole: a fan of 12
+// triangles round the pole and two rings of quads.
+Bytes normal_cap_shapes() {
+    return object("dome_NEX24_", "wood1_1", sphere({128, 128, 32}, 80, 12, 3, kPi / 3));
+}
+
+Bytes height_z_shapes() {
+    Mesh ground = grid(6, 6, [](int i, int j) {
+        return Vec3{fl(96 + 24 * i), fl(-224 + 24 * j), 8 + bump(i, j)};
+    });
+    return object("ground_HFC_", "ground1_6", ground);
+}
+
+Bytes height_x_shapes() {
+    // Looks towards +x: prisms run back along -x to the lowest x.
+    Mesh bank = grid(5, 4, [](int i, int j) {
+        return Vec3{200 + bump(i, j), fl(-160 + 32 * i), fl(16 + 32 * j)};
+    });
+    return object("bank_HEW_", "wbrick1_5", bank);
+}
+
+Bytes height_y_shapes() {
+    // Looks towards -y: prisms run along +y to the highest y.
+    Mesh bank = grid(5, 4, [](int i, int j) {
+        return Vec3{fl(-160 + 32 * i), 224 - bump(i, j), fl(16 + 32 * j)};
+    });
+    return object("bank_HNS_", "bricka2_2", bank);
+}
+
+// 256 faces. Its corners are rounded to whole numbers on the way to the map;
+// at this size and number of rings the rounded corners still make a convex
+// solid (no corner half a unit outside a plane), so brennik has nothing to
+// warn about. Most spheres of about this size lie up to 1.3 units out.
+Bytes sphere_shape() {
+    return object("ball_DIR_", "wood1_1", sphere({144, 0, 96}, 82, 16, 9, kPi));
+}
+
+// ---- converting and compiling ---------------------------------------------
+
+struct Converted {
+    e2e::Run run;
+    std::string map; // the include file, then the main file
+};
+
+Converted convert(const Bytes& bytes) {
+    e2e::TempDir dir;
+    dir.write("scene.3ds", bytes);
+    Converted c;
+    c.run = e2e::run_brennik(dir, {"scene.3ds"});
+    c.map = dir.read("scene.map").value_or("") + dir.read("scene.ent").value_or("");
+    return c;
+}
+
+// The compiler's closing lines: its table of what the .bsp holds.
+std::string summary(const std::string& output, std::size_t lines = 16) {
+    std::vector<std::string> kept;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find_first_not_of(" \t\r") != std::string::npos) kept.push_back(line);
+    std::string s;
+    for (std::size_t i = kept.size() > lines ? kept.size() - lines : 0; i < kept.size(); ++i)
+        s += kept[i] + "\n";
+    return s;
+}
+
+std::string join(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += l + "\n";
+    return s;
+}
+
+// The compiler builds a .bsp from `map` and says nothing about leaks, bad
+// brushes, bad planes or unfilled hulls.
+void expect_compiles(qbsp::Compiler compiler, const std::string& map, const std::string& name) {
+    qbsp::Result r = qbsp::compile(compiler, map, name);
+    const char* who = qbsp::name(compiler);
+    EXPECT_FALSE(r.timed_out) << who << " hung";
+    EXPECT_EQ(r.code, 0) << who << " failed:\n" << summary(r.output);
+    EXPECT_TRUE(r.bsp) << who << " wrote no .bsp";
+    std::vector<std::string> problems = qbsp::problems(r.output);
+    EXPECT_TRUE(problems.empty()) << who << " on " << name << ":\n" << join(problems);
+    std::cout << "-- " << who << " on " << name << ":\n" << summary(r.output);
+}
+
+#define SKIP_UNLESS_RUNS(compiler)                                                                 \
+    do {                                                                                           \
+        std::string why = qbsp::unavailable(compiler);                                             \
+        if (!why.empty()) GTEST_SKIP() << why;                                                     \
+    } while (0)
+
+// The number of brushes in the map's world: blocks of planes.
+std::size_t world_brushes(const std::string& map) {
+    std::size_t n = 0;
+    for (std::size_t at = map.find("\n{"); at != std::string::npos; at = map.find("\n{", at + 1)) {
+        std::size_t next = map.find('\n', at + 1);
+        if (next != std::string::npos && map.compare(next + 1, 1, "(") == 0) ++n;
+    }
+    return n;
+}
+
+constexpr std::size_t kRoomBrushes = 6;
+
+struct Scene {
+    const char* name;
+    Bytes (*shapes)();
+    std::size_t brushes; // what the shapes make: a brush per face, or per direct object
+};
+
+const Scene kScenes[] = {
+    {"direct", direct_shapes, 5},
+    {"face", face_shapes, 3 * 3 * 2 + 12},
+    {"normal", normal_shapes, 8 * 2},
+    {"normal_cap", normal_cap_shapes, 12 * (1 + 2 * 2)},
+    {"height_z", height_z_shapes, 6 * 6 * 2},
+    {"height_x", height_x_shapes, 5 * 4 * 2},
+    {"height_y", height_y_shapes, 5 * 4 * 2},
+    {"direct_sphere", sphere_shape, 1},
+};
+
+void PrintTo(const Scene& s, std::ostream* os) {
+    *os << s.name;
+}
+
+class ModeScene : public ::testing::TestWithParam<Scene> {};
+
+TEST_P(ModeScene, CompilesInEricwTools) {
+    SKIP_UNLESS_RUNS(qbsp::Compiler::Ericw);
+    Converted c = convert(sealed(GetParam().shapes()));
+    ASSERT_EQ(c.run.code, 0) << c.run.out;
+    EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
+    EXPECT_EQ(world_brushes(c.map), kRoomBrushes + GetParam().brushes);
+    expect_compiles(qbsp::Compiler::Ericw, c.map, GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ModeScene, ::testing::ValuesIn(kScenes),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(IdCompiler, CompilesDirectBoxesWedgesAndPrismsWithEveryHull) {
+    SKIP_UNLESS_RUNS(qbsp::Compiler::Id);
+    Converted c = convert(sealed(direct_shapes()));
+    ASSERT_EQ(c.run.code, 0) << c.run.out;
+    EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
+    EXPECT_EQ(world_brushes(c.map), kRoomBrushes + 5);
+    expect_compiles(qbsp::Compiler::Id, c.map, "direct");
+}
+
+// The checks above can fail: a room without its ceiling leaks, and both
+// compilers say so in a line that problems() keeps.
+TEST(CompilerOutput, ALeakIsAProblem) {
+    Bytes open_room =
+        fx::scene(object("floor", "ground1_6", box({-272, -272, -16}, {272, 272, 0})),
+                  object("wall", "wbrick1_5", box({-272, -272, 0}, {272, -256, 192})), entities());
+    Converted c = convert(open_room);
+    ASSERT_EQ(c.run.code, 0) << c.run.out;
+    for (qbsp::Compiler compiler : {qbsp::Compiler::Id, qbsp::Compiler::Ericw}) {
+        if (!qbsp::unavailable(compiler).empty()) continue;
+        qbsp::Result r = qbsp::compile(compiler, c.map, "open");
+        EXPECT_FALSE(qbsp::problems(r.output).empty()) << summary(r.output);
+    }
+}
+
+// ---- a scene written by assimp's 3DS exporter ------------------------------
+
+// The path of `program` on PATH, or "" when it is not there.
+std::string on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::string candidate = dir + "/" + program;
+        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+// Runs a program with its output sent to /dev/null; its exit code, or -1.
+int run_quietly(std::vector<std::string> args) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The room of room() and an octagonal pillar as a triangulated OBJ file,
+// one object per box, each named with `keyword`. The triangles come in the
+// order a triangulating exporter leaves them: the first half of every quad,
+// then every second half, so no two halves of a quad are neighbours.
+std::string room_obj(const std::string& keyword) {
+    struct Part {
+        std::string name, material;
+        Mesh mesh;
+    };
+    const std::vector<Part> parts = {
+        {"floor", "ground1_6", box({-272, -272, -16}, {272, 272, 0})},
+        {"ceiling", "wood1_1", box({-272, -272, 192}, {272, 272, 208})},
+        {"wall_s", "wbrick1_5", box({-272, -272, 0}, {272, -256, 192})},
+        {"wall_n", "wbrick1_5", box({-272, 256, 0}, {272, 272, 192})},
+        {"wall_w", "bricka2_2", box({-272, -256, 0}, {-256, 256, 192})},
+        {"wall_e", "bricka2_2", box({256, -256, 0}, {272, 256, 192})},
+        {"pillar", "bricka2_2", prism(8, 128, 128, 32, 0, 192)},
+    };
+    std::ostringstream obj;
+    obj << "mtllib room.mtl\n";
+    std::size_t base = 1;
+    for (const Part& part : parts) {
+        obj << "o " << part.name << keyword << "\n";
+        for (const Vec3& p : part.mesh.v) obj << "v " << p[0] << " " << p[1] << " " << p[2] << "\n";
+        obj << "usemtl " << part.material << "\n";
+        for (std::size_t half : {0u, 1u})
+            for (std::size_t i = half; i < part.mesh.f.size(); i += 2) {
+                const Tri& t = part.mesh.f[i];
+                obj << "f " << base + t[0] << " " << base + t[1] << " " << base + t[2] << "\n";
+            }
+        base += part.mesh.v.size();
+    }
+    return obj.str();
+}
+
+// assimp names each material after the OBJ's, with "_" and a number added;
+// the names here leave room for that within Quake's 15 characters.
+const char* const kRoomMtl = "newmtl ground1_6\nKd 0.4 0.3 0.2\n"
+                             "newmtl wood1_1\nKd 0.5 0.3 0.2\n"
+                             "newmtl wbrick1_5\nKd 0.5 0.2 0.1\n"
+                             "newmtl bricka2_2\nKd 0.4 0.4 0.4\n";
+
+// brennik's conversion of the room that assimp exports from room_obj(keyword).
+std::optional<Converted> convert_assimp_room(const std::string& assimp,
+                                             const std::string& keyword) {
+    e2e::TempDir dir;
+    dir.write("room.obj", room_obj(keyword));
+    dir.write("room.mtl", kRoomMtl);
+    if (run_quietly({assimp, "export", dir.file("room.obj"), dir.file("room.3ds")}) != 0)
+        return std::nullopt;
+    std::optional<std::string> bytes = dir.read("room.3ds");
+    if (!bytes) return std::nullopt;
+    return convert(*bytes);
+}
+
+// How many different planes each brush of the map has, brush by brush. A
+// plane is its normal (p0 - p1) x (p2 - p1) over the common divisor of its
+// parts, and its distance along it.
+std::vector<std::size_t> distinct_planes(const std::string& map) {
+    std::vector<std::size_t> counts;
+    std::set<std::array<long long, 4>> planes;
+    std::istringstream in(map);
+    std::string line;
+    bool in_brush = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("{", 0) == 0) {
+            planes.clear();
+            in_brush = true;
+        } else if (line.rfind("}", 0) == 0 && in_brush) {
+            if (!planes.empty()) counts.push_back(planes.size());
+            in_brush = false;
+        } else if (line.rfind("(", 0) == 0) {
+            long long p[3][3];
+            if (std::sscanf(line.c_str(),
+                            "( %lld, %lld, %lld ) ( %lld, %lld, %lld ) ( %lld, %lld, %lld )",
+                            &p[0][0], &p[0][1], &p[0][2], &p[1][0], &p[1][1], &p[1][2], &p[2][0],
+                            &p[2][1], &p[2][2]) != 9)
+                continue;
+            long long u[3], w[3];
+            for (std::size_t i = 0; i < 3; ++i) {
+                u[i] = p[0][i] - p[1][i];
+                w[i] = p[2][i] - p[1][i];
+            }
+            long long n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2],
+                              u[0] * w[1] - u[1] * w[0]};
+            long long g = std::gcd(std::gcd(n[0], n[1]), n[2]);
+            if (g == 0) continue;
+            for (long long& c : n) c /= g;
+            planes.insert({n[0], n[1], n[2], n[0] * p[1][0] + n[1] * p[1][1] + n[2] * p[1][2]});
+        }
+    }
+    return counts;
+}
+
+TEST(AssimpExport, DirectRoomCompilesInEricwTools) {
+    const std::string assimp = on_path("assimp");
+    if (assimp.empty()) GTEST_SKIP() << "assimp not found (install assimp-utils)";
+    SKIP_UNLESS_RUNS(qbsp::Compiler::Ericw);
+    std::optional<Converted> c = convert_assimp_room(assimp, "_DIR_");
+    ASSERT_TRUE(c) << "assimp export failed";
+    ASSERT_EQ(c->run.code, 0) << c->run.out;
+    EXPECT_EQ(c->run.out, e2e::kConverting) << "brennik warned";
+    EXPECT_EQ(world_brushes(c->map), kRoomBrushes + 1);
+    // An OBJ file holds no lights: the entities are added to the map here.
+    std::string map = c->map + e2e::omni("0 0 160") + e2e::spot("info_player_start", "0 0 48");
+    expect_compiles(qbsp::Compiler::Ericw, map, "assimp_room");
+}
+
+// Without the keyword, the default conversion takes every other triangle,
+// which here gives every box the same three planes twice over: no brush
+// that a compiler can build.
+TEST(AssimpExport, DefaultConversionOfTheSameRoomMakesOpenBrushes) {
+    const std::string assimp = on_path("assimp");
+    if (assimp.empty()) GTEST_SKIP() << "assimp not found (install assimp-utils)";
+    std::optional<Converted> c = convert_assimp_room(assimp, "");
+    ASSERT_TRUE(c) << "assimp export failed";
+    ASSERT_EQ(c->run.code, 0) << c->run.out;
+    std::vector<std::size_t> counts = distinct_planes(c->map);
+    ASSERT_EQ(counts.size(), kRoomBrushes + 1);
+    for (std::size_t b = 0; b < kRoomBrushes; ++b) EXPECT_LT(counts[b], 4u) << "box " << b;
+}
+
+// ---- the modes example ------------------------------------------------------
+
+std::string read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST(ModesExample, CommittedSceneIsWhatTheGeneratorWrites) {
+    e2e::TempDir dir;
+    ASSERT_EQ(run_quietly({MAKE_MODES_EXE, dir.file("modes.3ds")}), 0);
+    std::optional<std::string> made = dir.read("modes.3ds");
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(*made == read_file(MODES_3DS))
+        << "examples/modes.3ds differs from make_modes's output: build the modes_room_update "
+           "target";
+}
+
+// The room, the pillar and the ramp, 2 x 64 prisms of the floor patch and
+// 2 x 12 of the arch. The id compiler is not asked: the arch's prisms are
+// slanted brushes, which it cannot take.
+TEST(ModesExample, CompilesInEricwTools) {
+    SKIP_UNLESS_RUNS(qbsp::Compiler::Ericw);
+    Converted c = convert(read_file(MODES_3DS));
+    ASSERT_EQ(c.run.code, 0) << c.run.out;
+    EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
+    EXPECT_EQ(world_brushes(c.map), kRoomBrushes + 2 + 2 * 64 + 2 * 12);
+    expect_compiles(qbsp::Compiler::Ericw, c.map, "modes");
+}
+
+} // namespace
