@@ -7,7 +7,7 @@
 // without overlapping. Every box is one mesh object of 12 triangles: two
 // consecutive triangles per side, counter-clockwise as seen from outside, so
 // that each side becomes one plane facing out of the box. An omni light
-// hangs under the ceiling, and a spotlight named info_player_start stands 24
+// hangs under the ceiling, and a spotlight named info_player_start stands 32
 // units above the floor, where the player begins.
 //
 // Usage: make_room [file]   (default: room.3ds in the current directory)
@@ -191,10 +191,15 @@ constexpr Material kMaterials[] = {
 };
 
 constexpr float kLight[3] = {0, 0, 96};
-// The player starts 24 units above the floor (the height of Quake's player
-// origin over its feet), looking along +x, the direction of angle 0.
-constexpr float kStart[3] = {-64, 0, 24};
-constexpr float kStartTarget[3] = {64, 0, 24};
+// The player starts 32 units above the floor, looking along +x, the
+// direction of angle 0. A map compiler floods each hull (the point, the
+// player's box from 24 below to 32 above its origin, the large monsters'
+// box from 24 below to 64 above) from the entities, so the start must lie
+// in empty space for all three: the floor grown by 24 ends at z = 24 and
+// the ceiling grown by 64 begins at z = 64. Quake's own 24 above the floor
+// would stand on the boundary, where the large hull finds no empty space.
+constexpr float kStart[3] = {-64, 0, 32};
+constexpr float kStartTarget[3] = {64, 0, 32};
 
 Bytes room() {
     Bytes mdata = dword_chunk(0x3D3E, 3); // mesh version
