@@ -1,0 +1,307 @@
+#include "qbsp.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+#include "e2e.h"
+
+namespace qbsp {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void put32(std::string& b, std::uint32_t v) {
+    for (unsigned i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFFu);
+}
+
+// A name in a fixed 16-byte slot, zero-padded; at most 15 bytes of it.
+void put_name(std::string& b, const std::string& name) {
+    std::string slot = name.substr(0, 15);
+    slot.resize(16, '\0');
+    b += slot;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+}
+
+// Splits text into lines, without their line ends.
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+        at = end + 1;
+    }
+    return out;
+}
+
+struct Output {
+    int code = -1;
+    bool timed_out = false;
+    std::string text;
+};
+
+// Runs exe with args in dir; standard output and error both go to the
+// returned text.
+Output run(const std::string& exe, const std::vector<std::string>& args, const std::string& dir,
+           std::chrono::seconds timeout) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        close(fds[0]);
+        close(fds[1]);
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        std::vector<std::string> copy = args;
+        std::string prog = exe;
+        std::vector<char*> argv{prog.data()};
+        for (std::string& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(prog.c_str(), argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    Output out;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    char buf[4096];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            out.timed_out = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) continue;
+        ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        out.text.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    out.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return out;
+}
+
+std::string find_unavailable(Compiler c) {
+    std::string exe = path(c);
+    if (!fs::exists(exe))
+        return std::string("the ") + name(c) + " map compiler is absent: no " + exe +
+               " (the shared tools directory; set BRENNIK_QBSP_TOOLS to another)";
+    if (access(exe.c_str(), X_OK) != 0) return exe + " is not executable";
+    // Started without arguments, each prints its usage. A missing shared
+    // library stops it before that.
+    Output o = run(exe, {}, fs::temp_directory_path().string(), std::chrono::seconds(20));
+    if (o.text.find("libtbb") != std::string::npos)
+        return exe + " needs libtbb12 (apt-get install -y libtbb12): " + lines(o.text).front();
+    if (o.text.find("usage") == std::string::npos) return exe + " does not start: " + o.text;
+    return "";
+}
+
+} // namespace
+
+const char* name(Compiler c) {
+    return c == Compiler::Id ? "id" : "ericw";
+}
+
+std::string path(Compiler c) {
+    return std::string(BRENNIK_QBSP_TOOLS) +
+           (c == Compiler::Id ? "/qbsp-id/qbsp" : "/qbsp-ericw/qbsp");
+}
+
+std::string unavailable(Compiler c) {
+    static std::map<Compiler, std::string> known;
+    auto it = known.find(c);
+    if (it == known.end()) it = known.emplace(c, find_unavailable(c)).first;
+    return it->second;
+}
+
+std::string wad2(const std::vector<std::string>& textures) {
+    constexpr std::uint32_t kSide = 16;
+    constexpr std::uint32_t kPixels = kSide * kSide + (kSide / 2) * (kSide / 2) +
+                                      (kSide / 4) * (kSide / 4) + (kSide / 8) * (kSide / 8);
+    constexpr std::uint32_t kHeader = 16 + 4 * 6;
+    constexpr std::uint32_t kLump = kHeader + kPixels;
+    const auto count = static_cast<std::uint32_t>(textures.size());
+
+    std::string b = "WAD2";
+    put32(b, count);
+    put32(b, 12 + count * kLump); // the directory follows the lumps
+    for (std::size_t t = 0; t < textures.size(); ++t) {
+        put_name(b, textures[t]);
+        put32(b, kSide);
+        put32(b, kSide);
+        std::uint32_t at = kHeader;
+        for (std::uint32_t level = 0; level < 4; ++level) {
+            put32(b, at);
+            at += (kSide >> level) * (kSide >> level);
+        }
+        // A different plain colour per texture, from the palette's middle.
+        b.append(kPixels, static_cast<char>(16 + t % 200));
+    }
+    for (std::uint32_t t = 0; t < count; ++t) {
+        put32(b, 12 + t * kLump);
+        put32(b, kLump);
+        put32(b, kLump);
+        b += static_cast<char>(0x44); // miptex
+        b += '\0';                    // no compression
+        b += std::string(2, '\0');
+        put_name(b, textures[t]);
+    }
+    return b;
+}
+
+std::vector<std::string> textures(const std::string& map) {
+    std::vector<std::string> out;
+    int depth = 0;
+    int closes = 0; // ")" tokens seen in the current brush
+    bool texture_next = false;
+    std::size_t i = 0;
+    while (i < map.size()) {
+        unsigned char ch = static_cast<unsigned char>(map[i]);
+        if (ch <= ' ') {
+            ++i;
+            continue;
+        }
+        if (map.compare(i, 2, "//") == 0) {
+            while (i < map.size() && map[i] != '\n') ++i;
+            continue;
+        }
+        if (ch == '"') {
+            std::size_t close = map.find('"', i + 1);
+            i = close == std::string::npos ? map.size() : close + 1;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < map.size() && static_cast<unsigned char>(map[end]) > ' ') ++end;
+        std::string tok = map.substr(i, end - i);
+        i = end;
+        if (texture_next) {
+            texture_next = false;
+            if (std::find(out.begin(), out.end(), tok) == out.end()) out.push_back(tok);
+        } else if (tok == "{") {
+            ++depth;
+            closes = 0;
+        } else if (tok == "}") {
+            --depth;
+        } else if (tok == ")" && depth == 2 && ++closes % 3 == 0) {
+            texture_next = true;
+        }
+    }
+    return out;
+}
+
+std::string wad_key(const std::string& map) {
+    const std::string key = "\"wad\"";
+    std::size_t k = map.find(key);
+    if (k == std::string::npos) return "";
+    std::size_t open = map.find('"', k + key.size());
+    if (open == std::string::npos) return "";
+    std::size_t close = map.find('"', open + 1);
+    if (close == std::string::npos) return "";
+    return map.substr(open + 1, close - open - 1);
+}
+
+Result compile(Compiler c, const std::string& map, const std::string& name,
+               std::chrono::seconds timeout) {
+    e2e::TempDir dir;
+    const fs::path id1 = fs::path(dir.path()) / "quake" / "id1";
+    const fs::path maps = id1 / "maps";
+    fs::create_directories(maps);
+    auto write = [](const fs::path& p, const std::string& bytes) {
+        std::ofstream f(p, std::ios::binary);
+        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!f) throw std::runtime_error("cannot write " + p.string());
+    };
+    write(maps / (name + ".map"), map);
+    // The backslash of "gfx\medieval.wad" is a plain character here, so the
+    // wad is a file of that name in the game directory and next to the map.
+    if (std::string wad = wad_key(map); !wad.empty()) {
+        // ericw's compiler also looks up "skip", its texture for faces
+        // that are left out.
+        std::vector<std::string> names = textures(map);
+        names.push_back("skip");
+        std::string bytes = wad2(names);
+        write(id1 / wad, bytes);
+        write(maps / wad, bytes);
+    }
+    Output o = run(path(c), {name + ".map"}, maps.string(), timeout);
+    Result r;
+    r.code = o.code;
+    r.timed_out = o.timed_out;
+    r.output = std::move(o.text);
+    r.bsp = fs::exists(maps / (name + ".bsp"));
+    return r;
+}
+
+std::vector<std::string> warnings(const std::string& output) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines(output)) {
+        std::string l = lower(line);
+        if (l.find("warning") != std::string::npos || l.find("error") != std::string::npos)
+            out.push_back(line);
+    }
+    return out;
+}
+
+std::vector<std::string> problems(const std::string& output) {
+    // Lower-case pieces of the messages that either compiler prints for a
+    // map it cannot build as given.
+    static const char* const kBad[] = {
+        "warning",
+        "error",
+        "leak",
+        "no entities in empty space",
+        "no visible sides",
+        "no valid brushes",
+        "couldn't create brush",
+        "plane with no normal",
+        "bounds out of range",
+        "max_faces",
+        "not found",
+        "unable to find texture",
+        "too long",
+        "segmentation fault",
+        "aborted",
+    };
+    static const char* const kHarmless[] = {
+        "unrecognised string escape",
+    };
+    std::vector<std::string> out;
+    for (const std::string& line : lines(output)) {
+        std::string l = lower(line);
+        auto has = [&](const char* piece) { return l.find(piece) != std::string::npos; };
+        if (std::any_of(std::begin(kHarmless), std::end(kHarmless), has)) continue;
+        if (std::any_of(std::begin(kBad), std::end(kBad), has)) out.push_back(line);
+    }
+    return out;
+}
+
+} // namespace qbsp

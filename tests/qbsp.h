@@ -1,0 +1,68 @@
+// Runs the two Quake map compilers of the shared tools directory on a map:
+// a scratch quake/id1/maps tree, a WAD2 file with every texture the map
+// names, one compiler run with its output captured, and the lines of that
+// output that report a broken map.
+//
+//   if (std::string why = qbsp::unavailable(qbsp::Compiler::Id); !why.empty())
+//       GTEST_SKIP() << why;
+//   qbsp::Result r = qbsp::compile(qbsp::Compiler::Id, joined_map);
+//   EXPECT_EQ(r.code, 0) << r.output;
+//   EXPECT_TRUE(r.bsp);
+//   EXPECT_EQ(qbsp::problems(r.output), std::vector<std::string>{}) << r.output;
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace qbsp {
+
+enum class Compiler {
+    Id,    // qbsp-id/qbsp: the 1996 original, strict; fills hulls 1 and 2
+    Ericw, // qbsp-ericw/qbsp: what mappers use today; needs libtbb12
+};
+
+// "id" or "ericw", for test names and messages.
+const char* name(Compiler c);
+// The compiler's path in the tools directory.
+std::string path(Compiler c);
+
+// Why the compiler cannot run on this machine, with what to install; empty
+// when it runs. Each compiler is tried once per process.
+std::string unavailable(Compiler c);
+
+// A WAD2 file holding a 16 x 16 miptex under each name (cut to 15 bytes).
+std::string wad2(const std::vector<std::string>& textures);
+
+// The texture names that the map's planes use, each once, in order of
+// first use.
+std::vector<std::string> textures(const std::string& map);
+
+// The value of the first "wad" key in the map, or "" when there is none.
+std::string wad_key(const std::string& map);
+
+struct Result {
+    int code = -1; // exit code; 128 + signal when killed or crashed
+    bool timed_out = false;
+    bool bsp = false;   // the .bsp file was written
+    std::string output; // standard output and standard error together
+};
+
+// Compiles `map` as quake/id1/maps/`name`.map in a fresh temporary tree.
+// The world's wad (its "wad" key, looked up under quake/id1/ by the id
+// compiler and next to the map by ericw's) holds every texture the map
+// uses. A run longer than `timeout` is killed.
+Result compile(Compiler c, const std::string& map, const std::string& name = "test",
+               std::chrono::seconds timeout = std::chrono::seconds(60));
+
+// Lines that say WARNING or ERROR in any letter case.
+std::vector<std::string> warnings(const std::string& output);
+
+// Lines that report a broken map: a brush or plane the compiler rejects or
+// repairs, a leak, a hull without an entity in empty space, a missing
+// texture, an overlong texture name, a crash. Harmless notes (ericw's
+// "Unrecognised string escape" for the backslash in the wad key) are left
+// out.
+std::vector<std::string> problems(const std::string& output);
+
+} // namespace qbsp
