@@ -22,6 +22,13 @@ using e2e::kConverting;
 // empty mesh-data chunk.
 const std::string kScene = fx::scene();
 
+// Whether the file system tells names apart by letter case alone.
+#ifdef _WIN32
+constexpr bool kCaseSensitiveNames = false;
+#else
+constexpr bool kCaseSensitiveNames = true;
+#endif
+
 const std::string kUsage = "Syntax: BRENNIK infile[.3ds] [outfile] \n";
 const std::string kNoInput = "\nNo input file specified\n";
 const std::string kTooMany = "\nToo many file names specified.\n\n";
@@ -208,8 +215,12 @@ std::vector<Case> failures() {
               {absent("b.ent"), absent("b.map")}),
         fails("output_named_map", {{"scene.3ds", kScene}, {"out.map", "old brushes"}},
               {"scene", "out.map"}, none, kSameName, {absent("scene.ent")}),
+        // Where file names ignore letter case (Windows), out.map is out.MAP,
+        // whose content is checked unchanged all the same.
         fails("output_named_map_upper_case", {{"scene.3ds", kScene}, {"out.MAP", "old"}},
-              {"scene", "out.MAP"}, none, kSameName, {absent("out.map")}),
+              {"scene", "out.MAP"}, none, kSameName,
+              kCaseSensitiveNames ? std::vector<e2e::FileCheck>{absent("out.map")}
+                                  : std::vector<e2e::FileCheck>{}),
         fails("output_named_map_mixed_case", {{"scene.3ds", kScene}}, {"scene", "OUT.Map"}, none,
               kSameName, {absent("OUT.Map"), absent("OUT.map")}),
         fails("output_named_map_in_dotted_directory",
