@@ -1,5 +1,7 @@
 # Runs brennik once on one scene file, as ctest's fuzz_replay tests do:
-#   cmake -DBRENNIK=exe -DINPUT=file -DWORK=dir -DCODES="0;1" -P replay.cmake
+#   cmake -DBRENNIK=exe -DINPUT=file -DWORK=dir -DCODES="0;1" [-DEMULATOR=a|b] -P replay.cmake
+# EMULATOR, a command whose words are separated by "|", runs the exe (wine
+# for a Windows build).
 # Passes when the run ends within the time limit with one of CODES and
 # prints nothing on standard error (where the sanitizers report).
 cmake_minimum_required(VERSION 3.25)
@@ -19,8 +21,9 @@ unset(ENV{KALDOR})
 set(ENV{ASAN_OPTIONS} "exitcode=86:detect_leaks=1")
 set(ENV{UBSAN_OPTIONS} "exitcode=87:halt_on_error=1:print_stacktrace=1")
 
+string(REPLACE "|" ";" emulator "${EMULATOR}")
 execute_process(
-  COMMAND "${BRENNIK}" in.3ds
+  COMMAND ${emulator} "${BRENNIK}" in.3ds
   WORKING_DIRECTORY "${WORK}"
   RESULT_VARIABLE rc
   OUTPUT_VARIABLE out

@@ -1,14 +1,18 @@
 #include "e2e.h"
 
-#include <fcntl.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -20,9 +24,21 @@ namespace e2e {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "brennik-e2e-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
+    // A name no other directory has: create_directory fails on one that
+    // exists, so another process cannot share it.
+    static std::mt19937_64 rng{std::random_device{}()};
+    const fs::path tmp = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "brennik-e2e-%016llx",
+                      static_cast<unsigned long long>(rng()));
+        std::error_code ec;
+        if (fs::create_directory(tmp / name, ec)) {
+            path_ = (tmp / name).string();
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a directory in " + tmp.string());
 }
 
 TempDir::~TempDir() {
@@ -42,8 +58,100 @@ std::optional<std::string> TempDir::read(const std::string& name) const {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-Run run_brennik(const TempDir& dir, const std::vector<std::string>& args,
-                const std::optional<std::string>& kaldor) {
+std::string native_path(const std::string& path) {
+#ifdef _WIN32
+    // The build passes its own, Unix-style paths; wine shows the Unix file
+    // system as drive Z:.
+    if (!path.empty() && path[0] == '/') {
+        std::string p = "Z:" + path;
+        for (char& c : p)
+            if (c == '/') c = '\\';
+        return p;
+    }
+#endif
+    return path;
+}
+
+#ifdef _WIN32
+
+namespace {
+
+// One argument as the C runtime splits a command line: quoted when it is
+// empty or holds blanks or quotes; a quote is escaped with a backslash, and
+// backslashes are doubled where they come before a quote.
+std::string quote_arg(const std::string& a) {
+    if (!a.empty() && a.find_first_of(" \t\"") == std::string::npos) return a;
+    std::string q = "\"";
+    std::size_t slashes = 0;
+    for (char c : a) {
+        if (c == '\\') {
+            ++slashes;
+            continue;
+        }
+        q.append(c == '"' ? 2 * slashes + 1 : slashes, '\\');
+        slashes = 0;
+        q += c;
+    }
+    q.append(2 * slashes, '\\');
+    return q + "\"";
+}
+
+} // namespace
+
+Run run_program(const std::string& exe, const std::vector<std::string>& args,
+                const std::string& dir, const std::optional<std::string>& kaldor) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE rd = nullptr, wr = nullptr;
+    if (CreatePipe(&rd, &wr, &sa, 0) == 0) throw std::runtime_error("CreatePipe failed");
+    SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = wr;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+
+    std::string program = native_path(exe);
+    std::string cmd = quote_arg(program);
+    for (const std::string& a : args) cmd += " " + quote_arg(a);
+    std::string cwd = native_path(dir);
+
+    // The child inherits this process's environment, KALDOR set as asked.
+    const char* old = std::getenv("KALDOR");
+    std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    SetEnvironmentVariableA("KALDOR", kaldor ? kaldor->c_str() : nullptr);
+    PROCESS_INFORMATION pi{};
+    BOOL started = CreateProcessA(program.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  cwd.c_str(), &si, &pi);
+    SetEnvironmentVariableA("KALDOR", saved ? saved->c_str() : nullptr);
+    CloseHandle(wr);
+    if (started == 0) {
+        CloseHandle(rd);
+        throw std::runtime_error("cannot start " + program);
+    }
+    Run r;
+    char buf[4096];
+    DWORD n = 0;
+    while (ReadFile(rd, buf, sizeof buf, &n, nullptr) != 0 && n > 0) r.out.append(buf, n);
+    CloseHandle(rd);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    r.code = static_cast<int>(code);
+    // Standard output is text: the runtime writes "\r\n" for "\n" there.
+    std::string out;
+    for (std::size_t i = 0; i < r.out.size(); ++i)
+        if (!(r.out[i] == '\r' && i + 1 < r.out.size() && r.out[i + 1] == '\n')) out += r.out[i];
+    r.out = std::move(out);
+    return r;
+}
+
+#else
+
+Run run_program(const std::string& exe, const std::vector<std::string>& args,
+                const std::string& dir, const std::optional<std::string>& kaldor) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
@@ -52,18 +160,18 @@ Run run_brennik(const TempDir& dir, const std::vector<std::string>& args,
         dup2(fds[1], 1);
         close(fds[0]);
         close(fds[1]);
-        if (chdir(dir.path().c_str()) != 0) _exit(127);
+        if (chdir(dir.c_str()) != 0) _exit(127);
         if (kaldor)
             setenv("KALDOR", kaldor->c_str(), 1);
         else
             unsetenv("KALDOR");
         std::vector<char*> argv;
-        std::string exe = BRENNIK_EXE;
-        argv.push_back(exe.data());
+        std::string program = exe;
+        argv.push_back(program.data());
         std::vector<std::string> copy = args;
         for (std::string& a : copy) argv.push_back(a.data());
         argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(fds[1]);
@@ -81,6 +189,13 @@ Run run_brennik(const TempDir& dir, const std::vector<std::string>& args,
     }
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
+}
+
+#endif
+
+Run run_brennik(const TempDir& dir, const std::vector<std::string>& args,
+                const std::optional<std::string>& kaldor) {
+    return run_program(BRENNIK_EXE, args, dir.path(), kaldor);
 }
 
 void check_case(const Case& c) {

@@ -31,9 +31,19 @@ class TempDir {
     std::string path_;
 };
 
+// Runs exe in dir with args and captures its standard output; KALDOR is set
+// to *kaldor, or unset. On Windows the output's "\r\n" line ends read as
+// "\n".
+Run run_program(const std::string& exe, const std::vector<std::string>& args,
+                const std::string& dir, const std::optional<std::string>& kaldor = std::nullopt);
+
 // Runs brennik in dir with args; KALDOR is set to *kaldor, or unset.
 Run run_brennik(const TempDir& dir, const std::vector<std::string>& args,
                 const std::optional<std::string>& kaldor = std::nullopt);
+
+// A path of the build (BRENNIK_EXE, a source file) as this program must
+// open it: on Windows under wine, "/a/b" is "Z:\a\b".
+std::string native_path(const std::string& path);
 
 // What one output file must hold after the run.
 struct FileCheck {

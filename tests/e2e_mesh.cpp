@@ -4,9 +4,11 @@
 // cases.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <string>
@@ -32,7 +34,13 @@ using e2e::kIntro;
 using e2e::kWorld;
 
 // Bounds the CPU time of every child started while it lives, so that a
-// walk that never moves forward fails its case instead of hanging.
+// walk that never moves forward fails its case instead of hanging. Windows
+// has no such limit; there ctest's time limit catches a hang.
+#ifdef _WIN32
+struct CpuLimit {
+    explicit CpuLimit(int) {}
+};
+#else
 class CpuLimit {
   public:
     explicit CpuLimit(rlim_t seconds) {
@@ -52,6 +60,7 @@ class CpuLimit {
   private:
     rlimit old_{};
 };
+#endif
 
 void check_all(const std::vector<Case>& cases) {
     CpuLimit limit(20);
@@ -412,8 +421,10 @@ TEST(MeshFailure, TruncatedFile) {
     });
 }
 
+#ifndef _WIN32
 // Runs a scene with one of the two output files replaced by a link to
-// /dev/full, so that every write to it fails.
+// /dev/full, so that every write to it fails. Windows has no device that
+// refuses writes, so these cases are Linux's only.
 void check_full_device(const std::string& label, const Bytes& bytes, const std::string& full_name,
                        int code, const std::string& out, const std::string& other_name,
                        const std::string& other_content) {
@@ -447,6 +458,7 @@ TEST(MeshFailure, WriteErrors) {
                       kIntro +
                           "{\n\"classname\" light\n\"origin\" \"1 2 3\"\n\"angle\" \"0\"\n}\n");
 }
+#endif
 
 TEST(ChunkStream, HeadersAndLengths) {
     check_all({

@@ -1,6 +1,7 @@
 // The run skeleton end to end: which files a command line and KALDOR name,
 // what a run on a minimal scene leaves, and every way the names or files
 // can make the run stop.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +22,13 @@ using e2e::kConverting;
 // The smallest scene file that converts: an outermost chunk holding an
 // empty mesh-data chunk.
 const std::string kScene = fx::scene();
+
+// Whether the file system tells names apart by letter case alone.
+#ifdef _WIN32
+constexpr bool kCaseSensitiveNames = false;
+#else
+constexpr bool kCaseSensitiveNames = true;
+#endif
 
 const std::string kUsage = "Syntax: BRENNIK infile[.3ds] [outfile] \n";
 const std::string kNoInput = "\nNo input file specified\n";
@@ -208,8 +216,12 @@ std::vector<Case> failures() {
               {absent("b.ent"), absent("b.map")}),
         fails("output_named_map", {{"scene.3ds", kScene}, {"out.map", "old brushes"}},
               {"scene", "out.map"}, none, kSameName, {absent("scene.ent")}),
+        // Where file names ignore letter case (Windows), out.map is out.MAP,
+        // whose content is checked unchanged all the same.
         fails("output_named_map_upper_case", {{"scene.3ds", kScene}, {"out.MAP", "old"}},
-              {"scene", "out.MAP"}, none, kSameName, {absent("out.map")}),
+              {"scene", "out.MAP"}, none, kSameName,
+              kCaseSensitiveNames ? std::vector<e2e::FileCheck>{absent("out.map")}
+                                  : std::vector<e2e::FileCheck>{}),
         fails("output_named_map_mixed_case", {{"scene.3ds", kScene}}, {"scene", "OUT.Map"}, none,
               kSameName, {absent("OUT.Map"), absent("OUT.map")}),
         fails("output_named_map_in_dotted_directory",
@@ -252,5 +264,71 @@ std::vector<Case> failures() {
 }
 
 INSTANTIATE_TEST_SUITE_P(NameFailures, NamesRun, testing::ValuesIn(failures()), test_name);
+
+#ifdef _WIN32
+// Names as Windows users type them: backslashes, drive letters and "..".
+// The extension is sought in the last component only, which a backslash
+// or a drive's colon begins.
+std::vector<Case> windows_names() {
+    const std::optional<std::string> none;
+    return {
+        converts("backslash_directory", "scenes/room.3ds", {"scenes\\room"}, "scenes/room.ent",
+                 "scenes/room.map"),
+        converts("parent_directory_past_a_dotted_one", "scenes/room.3ds",
+                 {"v1.2\\..\\scenes\\room"}, "scenes/room.ent", "scenes/room.map"),
+        converts("dot_in_backslash_directory_is_no_extension", "v1.2/room.3ds", {"v1.2\\room"},
+                 "v1.2/room.ent", "v1.2/room.map"),
+        with_file(converts("output_in_backslash_directory", "room.3ds", {"room", "maps\\e1.v2"},
+                           "maps/e1.v2", "maps/e1.map"),
+                  "maps/keep", "k"),
+        converts("mixed_separators", "a/b/room.3ds", {"a\\b/room"}, "a/b/room.ent", "a/b/room.map"),
+        fails("scene_file_is_the_main_file_by_upper_case_name", {{"s.3ds", kScene}}, {"s", "S.3DS"},
+              none, kSameFile, {}),
+        fails("scene_file_is_the_main_file_by_backslash_path", {{"d/s.3ds", kScene}},
+              {"d\\s", "d\\..\\d\\s.3ds"}, none, kSameFile, {}),
+    };
+}
+INSTANTIATE_TEST_SUITE_P(WindowsNames, NamesRun, testing::ValuesIn(windows_names()), test_name);
+
+// Absolute names, and names relative to the current directory of a drive
+// ("C:room"), built from where the run's directory is.
+TEST(WindowsNames, DriveLettersAndAbsolutePaths) {
+    struct Row {
+        std::string label;
+        std::vector<std::string> args; // "@" stands for the directory, "%" for its drive
+        std::string main, inc;
+    };
+    const std::vector<Row> rows = {
+        {"absolute_scene", {"@\\room.3ds"}, "room.ent", "room.map"},
+        {"absolute_scene_without_extension", {"@\\room"}, "room.ent", "room.map"},
+        {"absolute_output", {"room", "@\\out\\e1"}, "out/e1.ent", "out/e1.map"},
+        {"drive_relative_scene", {"%:room"}, "room.ent", "room.map"},
+        {"drive_relative_output_with_dot", {"%:room", "%:e1.v2"}, "e1.v2", "e1.map"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        e2e::TempDir dir;
+        std::string path = dir.path();
+        for (char& c : path)
+            if (c == '/') c = '\\';
+        ASSERT_GE(path.size(), 3u);
+        ASSERT_EQ(path[1], ':') << path;
+        dir.write("room.3ds", kScene);
+        std::filesystem::create_directory(dir.file("out"));
+        std::vector<std::string> args;
+        for (std::string a : row.args) {
+            if (a[0] == '@') a = path + a.substr(1);
+            if (a[0] == '%') a = path.substr(0, 1) + a.substr(1);
+            args.push_back(a);
+        }
+        e2e::Run r = e2e::run_brennik(dir, args);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, kConverting);
+        EXPECT_EQ(dir.read(row.main), std::optional<std::string>("}\n"));
+        EXPECT_EQ(dir.read(row.inc), std::optional<std::string>(""));
+        EXPECT_EQ(dir.read("room.3ds"), std::optional<std::string>(kScene));
+    }
+}
+#endif
 
 } // namespace

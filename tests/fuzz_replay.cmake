@@ -5,10 +5,15 @@
 file(GLOB fuzz_seed_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/corpus/*)
 file(GLOB fuzz_regression_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/regressions/*)
 
+# A cross-built brennik runs through the emulator (wine), given to the
+# script with its list separators as "|".
+string(REPLACE ";" "|" fuzz_replay_emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
+
 function(add_fuzz_replay kind file codes)
   get_filename_component(name ${file} NAME)
   add_test(NAME fuzz_replay.${kind}.${name}
            COMMAND ${CMAKE_COMMAND} -DBRENNIK=$<TARGET_FILE:brennik> -DINPUT=${file}
+                   "-DEMULATOR=${fuzz_replay_emulator}"
                    -DWORK=${CMAKE_CURRENT_BINARY_DIR}/fuzz_replay/${kind}.${name}
                    "-DCODES=${codes}" -P ${PROJECT_SOURCE_DIR}/fuzz/replay.cmake)
   set_tests_properties(fuzz_replay.${kind}.${name} PROPERTIES TIMEOUT 30)

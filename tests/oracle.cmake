@@ -1,11 +1,17 @@
 # Real and lib3ds-written scene files, converted and compared with what an
-# independent reader built on lib3ds (1.3 API) says they hold. Built only
-# where lib3ds is installed.
+# independent reader built on lib3ds (1.3 API) says they hold. Without
+# lib3ds, one placeholder test reports the group as skipped. lib3ds is
+# Linux's here, so the Windows cross build leaves the group out.
+if(CMAKE_CROSSCOMPILING)
+  message(STATUS "The lib3ds oracle tests are part of the native build only")
+  return()
+endif()
+
 find_path(LIB3DS_INCLUDE_DIR lib3ds/file.h)
 find_library(LIB3DS_LIBRARY NAMES 3ds 3ds-1)
 
 if(NOT LIB3DS_INCLUDE_DIR OR NOT LIB3DS_LIBRARY)
-  message(STATUS "lib3ds not found: the scene-file oracle tests are not built")
+  brennik_skipped_group(oracle_tests lib3ds-dev "lib3ds 1.3 not found")
   return()
 endif()
 

@@ -21,4 +21,7 @@ add_executable(room_compile_tests ${CMAKE_CURRENT_LIST_DIR}/room_compile.cpp)
 target_link_libraries(room_compile_tests PRIVATE qbsp_helper GTest::gtest_main)
 target_compile_definitions(room_compile_tests PRIVATE
   ROOM_3DS="${PROJECT_SOURCE_DIR}/examples/room.3ds")
-gtest_discover_tests(room_compile_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180)
+# Listed at test time: the case names say which compiler cannot run, and
+# that can change after the build (libtbb12 installed).
+gtest_discover_tests(room_compile_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 180)

@@ -110,19 +110,35 @@ Output run(const std::string& exe, const std::vector<std::string>& args, const s
     return out;
 }
 
-std::string find_unavailable(Compiler c) {
+struct Missing {
+    std::string why; // empty when the compiler runs
+    std::string tag; // what a skipped case's name says
+};
+
+Missing find_missing(Compiler c) {
     std::string exe = path(c);
     if (!fs::exists(exe))
-        return std::string("the ") + name(c) + " map compiler is absent: no " + exe +
-               " (the shared tools directory; set BRENNIK_QBSP_TOOLS to another)";
-    if (access(exe.c_str(), X_OK) != 0) return exe + " is not executable";
+        return {std::string("the ") + name(c) + " map compiler is absent: no " + exe +
+                    " (the shared tools directory; configure with -DBRENNIK_QBSP_TOOLS=DIR "
+                    "for another)",
+                "absent"};
+    if (access(exe.c_str(), X_OK) != 0) return {exe + " is not executable", "not_executable"};
     // Started without arguments, each prints its usage. A missing shared
     // library stops it before that.
     Output o = run(exe, {}, fs::temp_directory_path().string(), std::chrono::seconds(20));
     if (o.text.find("libtbb") != std::string::npos)
-        return exe + " needs libtbb12 (apt-get install -y libtbb12): " + lines(o.text).front();
-    if (o.text.find("usage") == std::string::npos) return exe + " does not start: " + o.text;
-    return "";
+        return {exe + " needs libtbb12 (apt-get install -y libtbb12): " + lines(o.text).front(),
+                "needs_libtbb12"};
+    if (o.text.find("usage") == std::string::npos)
+        return {exe + " does not start: " + o.text, "does_not_start"};
+    return {};
+}
+
+const Missing& missing(Compiler c) {
+    static std::map<Compiler, Missing> known;
+    auto it = known.find(c);
+    if (it == known.end()) it = known.emplace(c, find_missing(c)).first;
+    return it->second;
 }
 
 } // namespace
@@ -137,10 +153,12 @@ std::string path(Compiler c) {
 }
 
 std::string unavailable(Compiler c) {
-    static std::map<Compiler, std::string> known;
-    auto it = known.find(c);
-    if (it == known.end()) it = known.emplace(c, find_unavailable(c)).first;
-    return it->second;
+    return missing(c).why;
+}
+
+std::string case_name(Compiler c) {
+    const Missing& m = missing(c);
+    return m.why.empty() ? name(c) : std::string(name(c)) + "_skipped_" + m.tag;
 }
 
 std::string wad2(const std::vector<std::string>& textures) {

@@ -31,6 +31,11 @@ std::string path(Compiler c);
 // when it runs. Each compiler is tried once per process.
 std::string unavailable(Compiler c);
 
+// A test-case name for the compiler: name(c), and when it cannot run, what
+// is missing ("ericw_skipped_needs_libtbb12", "id_skipped_absent"), so that
+// ctest's list of skipped tests says why.
+std::string case_name(Compiler c);
+
 // A WAD2 file holding a 16 x 16 miptex under each name (cut to 15 bytes).
 std::string wad2(const std::vector<std::string>& textures);
 

@@ -39,7 +39,7 @@ TEST_P(RoomCompiles, EveryHullFilledNothingReported) {
 INSTANTIATE_TEST_SUITE_P(Example, RoomCompiles,
                          testing::Values(qbsp::Compiler::Id, qbsp::Compiler::Ericw),
                          [](const testing::TestParamInfo<qbsp::Compiler>& p) {
-                             return std::string(qbsp::name(p.param));
+                             return qbsp::case_name(p.param);
                          });
 
 } // namespace

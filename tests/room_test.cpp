@@ -6,12 +6,8 @@
 // key/value pairs and brushes, and planes of three points, texture and five
 // numbers. A plane's normal is (p0 - p1) x (p2 - p1), and the brush lies
 // behind each of its planes.
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -24,8 +20,6 @@
 #include <gtest/gtest.h>
 
 #include "e2e.h"
-
-extern char** environ;
 
 namespace {
 
@@ -239,16 +233,8 @@ std::string read_file(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-int run_make_room(const std::string& out) {
-    std::string exe = MAKE_ROOM_EXE;
-    std::string arg = out;
-    char* argv[] = {exe.data(), arg.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+int run_make_room(const e2e::TempDir& dir, const std::string& out) {
+    return e2e::run_program(MAKE_ROOM_EXE, {out}, dir.path()).code;
 }
 
 TEST(RoomExample, NormalFromThreePointsAsTheCompilerTakesIt) {
@@ -267,10 +253,10 @@ TEST(RoomExample, NormalFromThreePointsAsTheCompilerTakesIt) {
 
 TEST(RoomExample, CommittedSceneIsWhatTheGeneratorWrites) {
     e2e::TempDir dir;
-    ASSERT_EQ(run_make_room(dir.file("room.3ds")), 0);
+    ASSERT_EQ(run_make_room(dir, "room.3ds"), 0);
     std::optional<std::string> made = dir.read("room.3ds");
     ASSERT_TRUE(made);
-    EXPECT_TRUE(*made == read_file(ROOM_3DS))
+    EXPECT_TRUE(*made == read_file(e2e::native_path(ROOM_3DS)))
         << "examples/room.3ds differs from make_room's output: build the room_update target";
 }
 
@@ -279,7 +265,7 @@ class RoomMap : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir_ = new e2e::TempDir;
-        dir_->write("room.3ds", read_file(ROOM_3DS));
+        dir_->write("room.3ds", read_file(e2e::native_path(ROOM_3DS)));
         run_ = e2e::run_brennik(*dir_, {"room"});
         map_ = dir_->read("room.map").value_or("");
         ent_ = dir_->read("room.ent").value_or("");
@@ -376,8 +362,8 @@ TEST_F(RoomMap, EveryBrushIsAClosedConvexBoxWithOutwardPlanes) {
         centre = (1.0 / static_cast<double>(vs.size())) * centre;
         for (const Plane& pl : brush) {
             EXPECT_LT(pl.side(centre), -1.0) << "flat brush at plane facing " << str(pl.normal);
-            long on = std::count_if(vs.begin(), vs.end(),
-                                    [&](Vec v) { return std::fabs(pl.side(v)) <= kEps; });
+            std::ptrdiff_t on = std::count_if(vs.begin(), vs.end(),
+                                              [&](Vec v) { return std::fabs(pl.side(v)) <= kEps; });
             EXPECT_GE(on, 3) << "plane facing " << str(pl.normal) << " is no face of the brush";
         }
     }
@@ -457,8 +443,8 @@ TEST_F(RoomMap, BrushesSealEveryEntityInside) {
 
     auto cell = [](const std::vector<double>& l, double v) {
         auto it = std::upper_bound(l.begin(), l.end(), v);
-        return static_cast<std::size_t>(
-            std::clamp<long>(it - l.begin() - 1, 0, static_cast<long>(l.size()) - 2));
+        return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(
+            it - l.begin() - 1, 0, static_cast<std::ptrdiff_t>(l.size()) - 2));
     };
     for (std::size_t e = 1; e < entities_.size(); ++e) {
         std::optional<Vec> o = origin(entities_[e]);

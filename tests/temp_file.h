@@ -6,10 +6,24 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 
 namespace fx {
+
+// A new, empty directory under the system's temporary directory, named
+// prefix and a random number.
+inline std::filesystem::path make_temp_dir(const std::string& prefix) {
+    static std::mt19937_64 rng{std::random_device{}()};
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path dir = tmp / (prefix + std::to_string(rng()));
+        std::error_code ec;
+        if (std::filesystem::create_directory(dir, ec)) return dir;
+    }
+    throw std::runtime_error("cannot create a directory in " + tmp.string());
+}
 
 class TempFile {
   public:

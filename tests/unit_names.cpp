@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "kaldor/kaldor.h"
+#include "temp_file.h"
 #include "torvell/torvell.h"
 
 namespace {
@@ -315,11 +316,7 @@ TEST_F(OptSettingsTest, RangeChecks) {
 // A fresh directory under the system's temp dir, removed afterwards.
 class ScratchDir {
   public:
-    ScratchDir() {
-        std::string tmpl = (fs::temp_directory_path() / "brennik-names-XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
+    ScratchDir() { path_ = fx::make_temp_dir("brennik-names-"); }
     ~ScratchDir() {
         std::error_code ec;
         fs::remove_all(path_, ec);
@@ -329,7 +326,8 @@ class ScratchDir {
     std::string file(const std::string& name) const { return (path_ / name).string(); }
     std::vector<std::string> entries() const {
         std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(path_)) out.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(path_))
+            out.push_back(e.path().filename().string());
         return out;
     }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_file.h"
 #include "torvell/torvell.h"
 
 namespace {
@@ -248,9 +249,7 @@ TEST_F(Tables, AnObjectWithoutTrianglesLeavesItsTables) {
 }
 
 TEST_F(Tables, AWrittenObjectReleasesItsTables) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "brennik-tables-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    const std::filesystem::path dir = tmpl;
+    const std::filesystem::path dir = fx::make_temp_dir("brennik-tables-");
     torvell::opt_set_format(1);
     torvell::opt_set_fname((dir / "o.ent").string(), "");
     torvell::opt_create_files();

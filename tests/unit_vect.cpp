@@ -22,7 +22,13 @@ std::string whole(double d) {
     return std::string(buf, end);
 }
 
+// glibc's "%.0f": the text the converter writes on every platform. The
+// Windows runtime's printf drops the sign of a NaN, so that one is spelt
+// out here.
 std::string printf_whole(double d) {
+#ifdef _WIN32
+    if (std::isnan(d)) return std::signbit(d) ? "-nan" : "nan";
+#endif
     char buf[512];
     int n = std::snprintf(buf, sizeof buf, "%.0f", d);
     return std::string(buf, static_cast<std::size_t>(n));
@@ -36,12 +42,9 @@ std::string print_point(float x, float y, float z, int dec, char sep) {
 }
 
 std::string printf_point(float x, float y, float z, char sep) {
-    const char fmt[] = {'%', '.', '0', 'f', sep, ' ', '%', '.', '0',
-                        'f', sep, ' ', '%', '.', '0', 'f', '\0'};
-    char buf[512];
-    int n = std::snprintf(buf, sizeof buf, fmt, static_cast<double>(x), static_cast<double>(y),
-                          static_cast<double>(z));
-    return std::string(buf, static_cast<std::size_t>(n));
+    const std::string gap = std::string(1, sep) + " ";
+    return printf_whole(static_cast<double>(x)) + gap + printf_whole(static_cast<double>(y)) + gap +
+           printf_whole(static_cast<double>(z));
 }
 
 TEST(VectMag, LengthOfExamples) {

@@ -1,6 +1,11 @@
 // The run sequence: names from KALDOR and the command line, the output
 // files, the scene walk, and the one place where a failed run ends.
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -67,12 +72,35 @@ namespace {
 constexpr int kDecimalPlaces = 4;
 
 // Whether `name` is the open scene file itself, under whatever name.
+#ifdef _WIN32
+// Windows has no inode numbers (stat gives 0 for every file): a file is
+// known by its volume's serial number and its index on that volume.
+bool is_input(const std::string& name) {
+    auto in = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream.in)));
+    BY_HANDLE_FILE_INFORMATION in_info{};
+    if (in == INVALID_HANDLE_VALUE || GetFileInformationByHandle(in, &in_info) == 0) return false;
+    // No access rights are asked for, so that a file open elsewhere, or
+    // one the user may not read, can still be compared; directories open
+    // only with FILE_FLAG_BACKUP_SEMANTICS.
+    HANDLE out =
+        CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION out_info{};
+    bool ok = GetFileInformationByHandle(out, &out_info) != 0;
+    CloseHandle(out);
+    return ok && in_info.dwVolumeSerialNumber == out_info.dwVolumeSerialNumber &&
+           in_info.nFileIndexHigh == out_info.nFileIndexHigh &&
+           in_info.nFileIndexLow == out_info.nFileIndexLow;
+}
+#else
 bool is_input(const std::string& name) {
     struct stat in_st {};
     struct stat out_st {};
     if (fstat(fileno(stream.in), &in_st) != 0 || stat(name.c_str(), &out_st) != 0) return false;
     return in_st.st_dev == out_st.st_dev && in_st.st_ino == out_st.st_ino;
 }
+#endif
 
 void convert(int argc, const char* const* argv) {
     if (argc < 2) fail_print("Syntax: BRENNIK infile[.3ds] [outfile] \n");
@@ -92,7 +120,7 @@ void convert(int argc, const char* const* argv) {
     if (is_input(torvell::opt_out_file()) || is_input(torvell::opt_inc_file()))
         abortmsg("Input file and output file cannot be the same file", 1);
     torvell::opt_create_files();
-    if (!drv.out.open(drv.outname, "w"))
+    if (!drv.out.open(drv.outname, "wb"))
         fail_print("Cannot open output file " + drv.outname + "!\n");
 
     std::fputs("\nConverting--\n", stdout);

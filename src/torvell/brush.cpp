@@ -61,7 +61,7 @@ void write_pov20_tree(OutFile& f, const GroupTree& gnode) {
 // Opens the include file at the run's first brush and writes the world
 // opening before it.
 void begin_brushes() {
-    if (!opt.inc.is_open() && !opt.inc.open(opt.inc_file, "a"))
+    if (!opt.inc.is_open() && !opt.inc.open(opt.inc_file, "ab"))
         abortmsg("Error opening output file.", 1);
     if (opt.timr2 == 0) {
         opt.inc.put(kWorldOpening);

@@ -13,12 +13,29 @@ void fail_print(std::string text) {
     throw Abort{1, std::move(text)};
 }
 
+namespace {
+
+// Where the last path component of `fname` begins. On Windows a drive's
+// colon also ends a component: "D:room" is "room" in the current directory
+// of drive D.
+std::size_t last_component(const std::string& fname) {
+    std::size_t sep = fname.find_last_of("/\\");
+    std::size_t base = sep == std::string::npos ? 0 : sep + 1;
+#ifdef _WIN32
+    if (base == 0 && fname.size() >= 2 && fname[1] == ':') {
+        auto c = static_cast<unsigned char>(fname[0] | 0x20);
+        if (c >= 'a' && c <= 'z') base = 2;
+    }
+#endif
+    return base;
+}
+
+} // namespace
+
 void add_ext(std::string& fname, const char* ext, int force) {
     // Only the last path component can hold the extension: a dot in a
     // directory name is no extension.
-    std::size_t base = fname.find_last_of("/\\");
-    base = base == std::string::npos ? 0 : base + 1;
-    std::size_t dot = fname.find('.', base);
+    std::size_t dot = fname.find('.', last_component(fname));
     if (dot != std::string::npos && force == 0) return;
     if (dot != std::string::npos) fname.resize(dot);
     fname += '.';

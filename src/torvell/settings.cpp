@@ -61,7 +61,7 @@ bool same_name(const std::string& a, const std::string& b) {
 }
 
 void create_empty(const std::string& name) {
-    std::FILE* f = std::fopen(name.c_str(), "w");
+    std::FILE* f = std::fopen(name.c_str(), "wb");
     if (f == nullptr) fail_print("Cannot open output file " + name + "\n");
     if (std::fclose(f) != 0) abortmsg("Error writing output file " + name, 1);
 }

@@ -84,7 +84,9 @@ class RealFile : public testing::TestWithParam<std::string> {};
 
 TEST_P(RealFile, MatchesOracle) {
     const std::string& path = GetParam();
-    if (path.empty()) GTEST_SKIP() << "assimp-testmodels is not installed: no scene files to check";
+    if (path.empty())
+        GTEST_SKIP() << "assimp-testmodels is not installed: no scene files to check "
+                        "(apt-get install -y assimp-testmodels)";
     std::string bytes = slurp(path);
     oracle::Prediction p = oracle::predict(bytes);
     ASSERT_TRUE(p.modelled) << path << ": " << p.why;
@@ -113,7 +115,7 @@ std::vector<std::string> real_files() {
 }
 
 std::string case_name(const testing::TestParamInfo<std::string>& info) {
-    if (info.param.empty()) return "package_absent";
+    if (info.param.empty()) return "skipped_needs_assimp_testmodels";
     std::string dir = info.param.substr(0, info.param.find_last_of('/'));
     std::string name = dir.substr(dir.find_last_of('/') + 1) + "_" +
                        info.param.substr(info.param.find_last_of('/') + 1);

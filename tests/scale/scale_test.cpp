@@ -1,11 +1,18 @@
 // Objects that stand more than 2 GiB into the scene file, behind a 2.5 GB
 // chunk that the converter skips. The chunk is a hole in a sparse file, so
 // it costs no disk; where the file system has no holes the test is skipped.
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#include <winioctl.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -42,6 +49,34 @@ Sparse around(std::uint16_t tag, const Bytes& before, const Sparse& inner, const
             inner.tail + after};
 }
 
+#ifdef _WIN32
+// A file marked sparse keeps what is seeked over as a hole; false where the
+// file system cannot mark it (FAT). Under wine the mark is accepted and the
+// Linux file system makes the hole.
+bool write_sparse(const std::string& path, const Sparse& s) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+    DWORD unused = 0;
+    bool ok = DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &unused, nullptr) != 0 &&
+              std::fwrite(s.head.data(), 1, s.head.size(), f) == s.head.size() &&
+              _fseeki64(f, static_cast<long long>(s.head.size() + s.hole), SEEK_SET) == 0 &&
+              std::fwrite(s.tail.data(), 1, s.tail.size(), f) == s.tail.size() &&
+              std::fflush(f) == 0 && _chsize_s(_fileno(f), static_cast<long long>(s.size())) == 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+// The size of the file, and the disk space it takes. Windows does not tell
+// the latter (wine least of all), but write_sparse succeeds only where the
+// file system took the sparse mark, so the holes take none.
+bool sizes(const std::string& path, std::uint64_t* size, std::uint64_t* on_disk) {
+    WIN32_FILE_ATTRIBUTE_DATA a{};
+    if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a) == 0) return false;
+    *size = (static_cast<std::uint64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+    *on_disk = 0;
+    return true;
+}
+#else
 bool write_all(int fd, const Bytes& b, std::uint64_t at) {
     std::size_t done = 0;
     while (done < b.size()) {
@@ -60,16 +95,24 @@ bool write_sparse(const std::string& path, const Sparse& s) {
     return close(fd) == 0 && ok;
 }
 
+bool sizes(const std::string& path, std::uint64_t* size, std::uint64_t* on_disk) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return false;
+    *size = static_cast<std::uint64_t>(st.st_size);
+    *on_disk = static_cast<std::uint64_t>(st.st_blocks) * 512u;
+    return true;
+}
+#endif
+
 // Whether a file in `dir` can hold a hole: one byte written 64 MiB in must
 // leave the file with well under a megabyte of blocks.
 bool has_sparse_files(const e2e::TempDir& dir) {
     std::string probe = dir.file("probe");
     Sparse s{"", 64u << 20, "x"};
-    struct stat st {};
-    bool sparse = write_sparse(probe, s) && stat(probe.c_str(), &st) == 0 &&
-                  static_cast<std::uint64_t>(st.st_size) == s.size() &&
-                  static_cast<std::uint64_t>(st.st_blocks) * 512u < (1u << 20);
-    unlink(probe.c_str());
+    std::uint64_t size = 0, on_disk = 0;
+    bool sparse = write_sparse(probe, s) && sizes(probe, &size, &on_disk) && size == s.size() &&
+                  on_disk < (1u << 20);
+    std::remove(probe.c_str());
     return sparse;
 }
 
