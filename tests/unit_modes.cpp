@@ -253,6 +253,10 @@ TEST(CheckBrush, GoodAndBadBrushes) {
          Reason::ok},
     };
     for (const Row& r : rows) EXPECT_EQ(modes::check_brush(r.brush), r.want) << r.what;
+
+    std::vector<Plane> many = cube;
+    many.resize(modes::kMaxPlanes + 1, cube[0]);
+    EXPECT_EQ(modes::check_brush(many), Reason::too_many_planes);
 }
 
 // --- the modes, exactly ----------------------------------------------------
@@ -311,6 +315,10 @@ TEST(Modes, DirectCountsDroppedFacesAndNonConvexMeshes) {
 
     b = run(Kind::direct, 0, {});
     EXPECT_EQ(b.left_out[static_cast<int>(Reason::too_few_planes)], 1u);
+    // A sphere of 64 x 128 faces: over 4096 planes.
+    b = run(Kind::direct, 0, sphere(64, 128, 2000.0f));
+    EXPECT_TRUE(b.ends.empty());
+    EXPECT_EQ(b.left_out[static_cast<int>(Reason::too_many_planes)], 1u);
 }
 
 TEST(Modes, FacePyramidAndNormalPrismOfOneTriangle) {
