@@ -222,6 +222,9 @@ TEST(CheckBrush, GoodAndBadBrushes) {
     std::vector<Plane> tetra = {
         plane({0, 0, 0}, {64, 0, 0}, {0, 64, 0}), plane({0, 0, 0}, {0, 0, 64}, {64, 0, 0}),
         plane({0, 0, 0}, {0, 64, 0}, {0, 0, 64}), plane({64, 0, 0}, {0, 0, 64}, {0, 64, 0})};
+    // Between z = 0 and z = x / 8, up to x = 1.
+    std::vector<Plane> sliver = box_brush({0, 0, 0}, {1, 64, 64});
+    sliver = {sliver[1], sliver[2], sliver[3], sliver[4], plane({0, 0, 0}, {0, 1, 0}, {8, 0, 1})};
     struct Row {
         const char* what;
         std::vector<Plane> brush;
@@ -241,7 +244,7 @@ TEST(CheckBrush, GoodAndBadBrushes) {
         {"four planes of an open wedge", {cube[0], cube[2], cube[4], cube[3]}, Reason::unbounded},
         {"flat: top on the bottom", box_brush({0, 0, 0}, {64, 64, 0}), Reason::no_room},
         {"inside out: top below the bottom", box_brush({0, 0, 8}, {64, 64, 0}), Reason::no_room},
-        {"a sliver", box_brush({0, 0, 0}, {64, 64, 0}), Reason::no_room},
+        {"a wedge an eighth of a unit thick at most", sliver, Reason::no_room},
         {"a point out of range", with(cube, 0, plane({0, 0, 0}, {0, far, 0}, {0, 0, 1})),
          Reason::out_of_range},
         {"a plane outside the solid", plus(cube, plane({0, 0, 100}, {0, 1, 100}, {1, 0, 100})),
@@ -253,6 +256,10 @@ TEST(CheckBrush, GoodAndBadBrushes) {
          Reason::ok},
     };
     for (const Row& r : rows) EXPECT_EQ(modes::check_brush(r.brush), r.want) << r.what;
+
+    std::vector<Plane> many = cube;
+    many.resize(modes::kMaxPlanes + 1, cube[0]);
+    EXPECT_EQ(modes::check_brush(many), Reason::too_many_planes);
 }
 
 // --- the modes, exactly ----------------------------------------------------
@@ -311,6 +318,10 @@ TEST(Modes, DirectCountsDroppedFacesAndNonConvexMeshes) {
 
     b = run(Kind::direct, 0, {});
     EXPECT_EQ(b.left_out[static_cast<int>(Reason::too_few_planes)], 1u);
+    // A sphere of 64 x 128 faces: over 4096 planes.
+    b = run(Kind::direct, 0, sphere(64, 128, 2000.0f));
+    EXPECT_TRUE(b.ends.empty());
+    EXPECT_EQ(b.left_out[static_cast<int>(Reason::too_many_planes)], 1u);
 }
 
 TEST(Modes, FacePyramidAndNormalPrismOfOneTriangle) {

@@ -180,6 +180,7 @@ double area(const Poly& p, const std::vector<Vec3>& pool) {
 Reason analyse_brush(std::span<const Plane> planes, CheckScratch& s) {
     s.has_face.assign(planes.size(), 0);
     if (planes.size() < 4) return Reason::too_few_planes;
+    if (planes.size() > kMaxPlanes) return Reason::too_many_planes;
     for (const Plane& pl : planes)
         for (int k = 0; k < 3; ++k)
             if (!in_range(point(pl, k))) return Reason::out_of_range;

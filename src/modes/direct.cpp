@@ -73,7 +73,8 @@ void build_direct(std::span<const Face> faces, Built& out, CheckScratch& s) {
     std::vector<I3> corners;
     corners.reserve(3 * prepared.size());
     for (const Prepared& q : prepared) corners.insert(corners.end(), q.c, q.c + 3);
-    out.not_convex = any_corner_outside(planes, corners);
+    // Corners against planes: no use on a brush that is left out anyway.
+    if (planes.size() <= kMaxPlanes) out.not_convex = any_corner_outside(planes, corners);
 
     for (const Key& k : planes) {
         const Prepared& q = prepared[k.face];

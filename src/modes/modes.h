@@ -6,6 +6,7 @@
 // counts that its warnings report. Nothing here writes or keeps state.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -72,8 +73,14 @@ enum class Reason : std::uint8_t {
     // handing a brush out (the solid stays, or grows by that sliver), so
     // they never leave a brush out for this reason.
     plane_without_face,
+    too_many_planes, // more than kMaxPlanes distinct planes
 };
-inline constexpr int kReasons = 7;
+inline constexpr int kReasons = 8;
+
+// The most planes a brush may have. The check's work grows with the square
+// of the planes, and so does the compiler's: ericw-tools qbsp takes seconds
+// on a brush of a few hundred planes and many minutes on one of 1,500.
+inline constexpr std::size_t kMaxPlanes = 4096;
 
 // What a mode made of one object.
 struct Built {
@@ -92,9 +99,11 @@ struct Built {
 // `out` is cleared first and keeps its capacity.
 void build(const Mode& mode, std::span<const Face> faces, Built& out);
 
-// Whether a brush compiles: at least 4 planes, no three collinear points
-// in a plane, the planes close a finite solid with room inside, every
-// point within kMaxCoord. The modes check every brush with it before
+// Whether a brush compiles: 4 to kMaxPlanes planes, no three collinear
+// points in a plane, every point within kMaxCoord, and the planes close a
+// finite solid with room inside (volume at least 1/16 of its surface area,
+// so it holds a ball of radius 1/16) in which each plane makes a face with
+// at least 3 edges longer than a quarter unit. The modes check every brush with it before
 // handing it out; tests use it as a property of what they write.
 Reason check_brush(std::span<const Plane> planes);
 
