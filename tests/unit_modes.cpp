@@ -318,7 +318,7 @@ TEST(Modes, DirectCountsDroppedFacesAndNonConvexMeshes) {
 
     b = run(Kind::direct, 0, {});
     EXPECT_EQ(b.left_out[static_cast<int>(Reason::too_few_planes)], 1u);
-    // A sphere of 64 x 128 faces: over 4096 planes.
+    // A sphere of 64 x 128 faces: far over the most planes a brush may have.
     b = run(Kind::direct, 0, sphere(64, 128, 2000.0f));
     EXPECT_TRUE(b.ends.empty());
     EXPECT_EQ(b.left_out[static_cast<int>(Reason::too_many_planes)], 1u);

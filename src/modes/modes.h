@@ -78,9 +78,9 @@ enum class Reason : std::uint8_t {
 inline constexpr int kReasons = 8;
 
 // The most planes a brush may have. The check's work grows with the square
-// of the planes, and so does the compiler's: ericw-tools qbsp takes seconds
-// on a brush of a few hundred planes and many minutes on one of 1,500.
-inline constexpr std::size_t kMaxPlanes = 4096;
+// of the planes, and the compiler's faster still: ericw-tools qbsp takes 15 s
+// on a brush of 256 planes, 80 s on one of 512 and many minutes beyond.
+inline constexpr std::size_t kMaxPlanes = 512;
 
 // What a mode made of one object.
 struct Built {

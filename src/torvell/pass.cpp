@@ -47,6 +47,8 @@ const char* reason_text(modes::Reason r) {
         return "no room inside its planes";
     case modes::Reason::out_of_range:
         return "a point out of range";
+    case modes::Reason::too_many_planes:
+        return "more than 512 planes";
     default:
         return "";
     }
