@@ -16,66 +16,13 @@
 // axis-aligned box built by box_object(), and material names within
 // Quake's 15 characters, using letters, digits and underscores only.
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <string>
-#include <string_view>
+
+#include "scene3ds.h"
 
 namespace {
 
-using Bytes = std::string;
-
-// Little-endian values, as the 3DS format stores them.
-void put16(Bytes& b, unsigned v) {
-    b += static_cast<char>(v & 0xFFu);
-    b += static_cast<char>((v >> 8) & 0xFFu);
-}
-void put32(Bytes& b, std::uint32_t v) {
-    for (unsigned i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFFu);
-}
-void put_float(Bytes& b, float f) {
-    std::uint32_t v = 0;
-    std::memcpy(&v, &f, sizeof v);
-    put32(b, v);
-}
-void put_point(Bytes& b, float x, float y, float z) {
-    put_float(b, x);
-    put_float(b, y);
-    put_float(b, z);
-}
-void put_string(Bytes& b, std::string_view s) {
-    b += s;
-    b += '\0';
-}
-
-// One chunk: tag, length (the 6 header bytes included), then the contents:
-// the chunk's own data followed by its sub-chunks.
-Bytes chunk(unsigned tag, const Bytes& contents) {
-    Bytes b;
-    put16(b, tag);
-    put32(b, static_cast<std::uint32_t>(contents.size() + 6));
-    return b + contents;
-}
-
-Bytes colour_24(unsigned r, unsigned g, unsigned b) {
-    Bytes rgb;
-    rgb += static_cast<char>(r);
-    rgb += static_cast<char>(g);
-    rgb += static_cast<char>(b);
-    return chunk(0x0011, rgb);
-}
-
-Bytes colour_f(float r, float g, float b) {
-    Bytes rgb;
-    put_point(rgb, r, g, b);
-    return chunk(0x0010, rgb);
-}
-
-Bytes dword_chunk(unsigned tag, std::uint32_t v) {
-    Bytes b;
-    put32(b, v);
-    return chunk(tag, b);
-}
+using namespace scene3ds;
 
 struct Box {
     const char* name;     // object name
@@ -146,29 +93,6 @@ Bytes box_object(const Box& box) {
                                                   chunk(0x4120, faces)));
 }
 
-Bytes material_entry(const char* name, unsigned r, unsigned g, unsigned b) {
-    Bytes n;
-    put_string(n, name);
-    return chunk(0xAFFF, chunk(0xA000, n) + chunk(0xA020, colour_24(r, g, b)));
-}
-
-// A light; with `spot`, a spotlight aimed at `target`.
-Bytes light_object(const char* name, const float* pos, bool spot, const float* target) {
-    Bytes body;
-    put_point(body, pos[0], pos[1], pos[2]);
-    body += colour_f(1, 1, 1);
-    if (spot) {
-        Bytes s;
-        put_point(s, target[0], target[1], target[2]);
-        put_float(s, 30); // hotspot, degrees
-        put_float(s, 45); // falloff, degrees
-        body += chunk(0x4610, s);
-    }
-    Bytes n;
-    put_string(n, name);
-    return chunk(0x4000, n + chunk(0x4600, body));
-}
-
 // The room. Inside: x and y from -128 to 128, z from 0 to 128.
 constexpr Box kBoxes[] = {
     {"floor", "ground1_6", {-144, -144, -16}, {144, 144, 0}},
@@ -217,17 +141,5 @@ Bytes room() {
 
 int main(int argc, char** argv) {
     const char* name = argc > 1 ? argv[1] : "room.3ds";
-    const Bytes bytes = room();
-    std::FILE* f = std::fopen(name, "wb");
-    if (f == nullptr) {
-        std::fprintf(stderr, "make_room: cannot create %s\n", name);
-        return 1;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        std::fprintf(stderr, "make_room: cannot write %s\n", name);
-        return 1;
-    }
-    return 0;
+    return write_file("make_room", name, room()) ? 0 : 1;
 }
