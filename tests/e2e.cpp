@@ -200,18 +200,23 @@ Run run_brennik(const TempDir& dir, const std::vector<std::string>& args,
 
 void check_case(const Case& c) {
     SCOPED_TRACE(c.label);
+    // The run's directory is one level below a private one, so that a name
+    // that climbs out of it ("..\\scene" on Windows) still names a file of
+    // this test alone: tests run in parallel and share the temp directory.
     TempDir dir;
+    const std::string run = "run/";
+    fs::create_directory(dir.file("run"));
     for (const auto& [name, bytes] : c.files) {
-        fs::create_directories(fs::path(dir.file(name)).parent_path());
-        dir.write(name, bytes);
+        fs::create_directories(fs::path(dir.file(run + name)).parent_path());
+        dir.write(run + name, bytes);
     }
-    Run r = run_brennik(dir, c.args, c.kaldor);
+    Run r = run_program(BRENNIK_EXE, c.args, dir.file("run"), c.kaldor);
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.out, c.out);
     std::set<std::string> checked;
     for (const FileCheck& fc : c.checks) {
         checked.insert(fc.name);
-        std::optional<std::string> got = dir.read(fc.name);
+        std::optional<std::string> got = dir.read(run + fc.name);
         if (fc.kind == FileCheck::Absent) {
             EXPECT_FALSE(got.has_value()) << fc.name << " should not exist";
         } else if (!got) {
@@ -222,7 +227,7 @@ void check_case(const Case& c) {
     }
     for (const auto& [name, bytes] : c.files) {
         if (checked.count(name) != 0) continue;
-        EXPECT_EQ(dir.read(name), std::optional<std::string>(bytes)) << name << " changed";
+        EXPECT_EQ(dir.read(run + name), std::optional<std::string>(bytes)) << name << " changed";
     }
 }
 
