@@ -121,13 +121,23 @@ Run run_program(const std::string& exe, const std::vector<std::string>& args,
     std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
     SetEnvironmentVariableA("KALDOR", kaldor ? kaldor->c_str() : nullptr);
     PROCESS_INFORMATION pi{};
-    BOOL started = CreateProcessA(program.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  cwd.c_str(), &si, &pi);
+    // Under wine about one start in a few thousand fails with
+    // ERROR_INTERNAL_ERROR before the child runs any of its code; a failed
+    // start leaves nothing behind, so it is tried again.
+    BOOL started = 0;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 5 && started == 0; ++attempt) {
+        if (attempt > 0) Sleep(50);
+        started = CreateProcessA(program.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 cwd.c_str(), &si, &pi);
+        if (started == 0) error = GetLastError();
+    }
     SetEnvironmentVariableA("KALDOR", saved ? saved->c_str() : nullptr);
     CloseHandle(wr);
     if (started == 0) {
         CloseHandle(rd);
-        throw std::runtime_error("cannot start " + program);
+        throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) +
+                                 ")");
     }
     Run r;
     char buf[4096];
