@@ -121,13 +121,23 @@ Run run_program(const std::string& exe, const std::vector<std::string>& args,
     std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
     SetEnvironmentVariableA("KALDOR", kaldor ? kaldor->c_str() : nullptr);
     PROCESS_INFORMATION pi{};
-    BOOL started = CreateProcessA(program.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  cwd.c_str(), &si, &pi);
+    // Under wine about one start in a few thousand fails with
+    // ERROR_INTERNAL_ERROR before the child runs any of its code; a failed
+    // start leaves nothing behind, so it is tried again.
+    BOOL started = 0;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 5 && started == 0; ++attempt) {
+        if (attempt > 0) Sleep(50);
+        started = CreateProcessA(program.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 cwd.c_str(), &si, &pi);
+        if (started == 0) error = GetLastError();
+    }
     SetEnvironmentVariableA("KALDOR", saved ? saved->c_str() : nullptr);
     CloseHandle(wr);
     if (started == 0) {
         CloseHandle(rd);
-        throw std::runtime_error("cannot start " + program);
+        throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) +
+                                 ")");
     }
     Run r;
     char buf[4096];
@@ -200,18 +210,23 @@ Run run_brennik(const TempDir& dir, const std::vector<std::string>& args,
 
 void check_case(const Case& c) {
     SCOPED_TRACE(c.label);
+    // The run's directory is one level below a private one, so that a name
+    // that climbs out of it ("..\\scene" on Windows) still names a file of
+    // this test alone: tests run in parallel and share the temp directory.
     TempDir dir;
+    const std::string run = "run/";
+    fs::create_directory(dir.file("run"));
     for (const auto& [name, bytes] : c.files) {
-        fs::create_directories(fs::path(dir.file(name)).parent_path());
-        dir.write(name, bytes);
+        fs::create_directories(fs::path(dir.file(run + name)).parent_path());
+        dir.write(run + name, bytes);
     }
-    Run r = run_brennik(dir, c.args, c.kaldor);
+    Run r = run_program(BRENNIK_EXE, c.args, dir.file("run"), c.kaldor);
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.out, c.out);
     std::set<std::string> checked;
     for (const FileCheck& fc : c.checks) {
         checked.insert(fc.name);
-        std::optional<std::string> got = dir.read(fc.name);
+        std::optional<std::string> got = dir.read(run + fc.name);
         if (fc.kind == FileCheck::Absent) {
             EXPECT_FALSE(got.has_value()) << fc.name << " should not exist";
         } else if (!got) {
@@ -222,7 +237,7 @@ void check_case(const Case& c) {
     }
     for (const auto& [name, bytes] : c.files) {
         if (checked.count(name) != 0) continue;
-        EXPECT_EQ(dir.read(name), std::optional<std::string>(bytes)) << name << " changed";
+        EXPECT_EQ(dir.read(run + name), std::optional<std::string>(bytes)) << name << " changed";
     }
 }
 

@@ -84,7 +84,9 @@ inline Case scene_case(std::string label, const std::string& bytes, int code, st
                 {exact("scene.ent", std::move(ent)), exact("scene.map", std::move(map))}};
 }
 
-// Runs the case and reports every difference through GoogleTest.
+// Runs the case and reports every difference through GoogleTest. The run's
+// directory is a subdirectory of a fresh one, and names are relative to it:
+// one that climbs out with ".." still stays within this case's files.
 void check_case(const Case& c);
 
 // The printed text of a successful run.
