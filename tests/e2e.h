@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,6 +83,11 @@ inline Case scene_case(std::string label, const std::string& bytes, int code, st
                 code,
                 std::move(out),
                 {exact("scene.ent", std::move(ent)), exact("scene.map", std::move(map))}};
+}
+
+// GoogleTest shows a case of a parameterised table by its label.
+inline void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.label;
 }
 
 // Runs the case and reports every difference through GoogleTest. The run's
