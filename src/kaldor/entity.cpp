@@ -74,7 +74,9 @@ template <class Corner> void add_faces(const Mesh& mesh, Corner&& corner) {
 
 void write_mesh(torvell::OutFile& f, Mesh& mesh) {
     if (mesh.hidden != 0) return;
-    torvell::opt_set_vert(mesh.vertices);
+    // The tables are sized for the points the faces can use: a count that
+    // claims many points costs nothing for an object of few faces.
+    torvell::opt_set_vert(std::min(mesh.vertices, 3 * mesh.faces));
     if (mesh.face_later) {
         torvell::or_abort("Out of memory allocating mesh", [&] { mesh.face.resize(mesh.faces); });
         const unsigned char* q = view(mesh.face_at, 8 * std::size_t{mesh.faces});
