@@ -1,6 +1,7 @@
 // Buffered reading of the scene file.
 #include "kaldor/chunk.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -23,8 +24,8 @@ bool fill(std::size_t n) {
     if (s.in == nullptr) return false;
     unsigned char* b = s.buf.get();
     // Everything before `keep` may go. Plain forward reading keeps only the
-    // unread bytes and reads kReadBuf at a time, as a small buffer would;
-    // a pinned position or a long view may use the whole buffer.
+    // unread bytes and reads kReadBuf at a time; a pinned position or a
+    // long view may use more of the buffer.
     const unsigned char* keep = s.p;
     if (s.pin != kNoPos && s.pin >= s.base &&
         s.pin - s.base < static_cast<std::uint64_t>(s.p - b)) {
@@ -33,7 +34,10 @@ bool fill(std::size_t n) {
             static_cast<std::size_t>(s.p - q) + n <= kMaxBuf)
             keep = q;
     }
-    std::size_t limit = keep == s.p && n <= 16 ? kReadBuf : kMaxBuf;
+    // Room for twice what must be there, so that each read brings at least
+    // as much as is kept.
+    std::size_t span = static_cast<std::size_t>(s.p - keep) + n;
+    std::size_t limit = std::clamp(2 * span, kReadBuf, kMaxBuf);
     if (keep != b) {
         std::size_t left = static_cast<std::size_t>(s.e - keep);
         std::size_t drop = static_cast<std::size_t>(keep - b);
