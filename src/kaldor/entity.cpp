@@ -89,6 +89,7 @@ void write_mesh(torvell::OutFile& f, Mesh& mesh) {
     }
     if (!mesh.vertex_later) {
         const std::vector<Point3>& v = mesh.vertex;
+        torvell::opt_round_vertices(v.data(), static_cast<unsigned>(v.size()));
         add_faces(mesh, [&v](unsigned k, int) { return v[k].v; });
     } else {
         // Only the points that faces use are decoded, so a long array that

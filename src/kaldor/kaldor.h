@@ -60,9 +60,7 @@ struct Face {
     std::uint16_t c = 0;
 };
 
-struct Point3 {
-    float v[3];
-};
+using Point3 = torvell::Vertex;
 
 // One triangle-mesh object.
 //

@@ -1,5 +1,8 @@
 // Named objects and their triangle meshes: vertices, faces and the material
 // of every face.
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -13,6 +16,9 @@ namespace {
 
 using torvell::abortmsg;
 using torvell::or_abort;
+
+// Records are taken from the buffer this many at a time.
+constexpr std::size_t kBlock = 4096;
 
 // The position the stream keeps buffered for the current mesh: the first
 // record it reads later, or the first group number still to apply.
@@ -66,7 +72,24 @@ void parse_point_array(const Chunk* chunk) {
     if (end <= chunk->end) {
         m.vertex_later = false;
         or_abort("Out of memory allocating mesh", [&] { m.vertex.resize(n); });
-        for (Point3& p : m.vertex) read_point(p.v);
+        // In blocks: the records are little-endian floats, as the host's are
+        // on most machines.
+        static_assert(sizeof(Point3) == 12);
+        for (std::size_t i = 0; i < n;) {
+            std::size_t k = std::min<std::size_t>(n - i, kBlock);
+            const unsigned char* q = need(12 * k);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(m.vertex.data() + i, q, 12 * k);
+            } else {
+                for (std::size_t j = 0; j < k; ++j, q += 12) {
+                    float* v = m.vertex[i + j].v;
+                    v[0] = get_float(q);
+                    v[1] = get_float(q + 4);
+                    v[2] = get_float(q + 8);
+                }
+            }
+            i += k;
+        }
     } else {
         if (available(at, end) < end) unexpected_eof();
         m.vertex.clear();
@@ -112,12 +135,17 @@ void parse_face_array(const Chunk* mainchunk) {
         m.face.resize(n);
         m.mtl.assign(n, nullptr);
     });
-    for (Face& f : m.face) {
-        const unsigned char* q = need(8);
-        f.a = get16(q);
-        f.b = get16(q + 2);
-        f.c = get16(q + 4);
-        // q + 6: the face's flags, not kept
+    for (std::size_t i = 0; i < n;) {
+        std::size_t k = std::min<std::size_t>(n - i, kBlock);
+        const unsigned char* q = need(8 * k);
+        for (std::size_t j = 0; j < k; ++j, q += 8) {
+            Face& f = m.face[i + j];
+            f.a = get16(q);
+            f.b = get16(q + 2);
+            f.c = get16(q + 4);
+            // q + 6: the face's flags, not kept
+        }
+        i += k;
     }
     update_pin();
     or_abort("Out of memory allocating mesh", [&] { rd.groups.start(n, &m.mtl); });

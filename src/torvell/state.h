@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,20 @@
 #include "torvell/outfile.h"
 #include "vect/vect.h"
 
+// For the few helpers of the per-face path that must be inlined into it
+// whatever the compiler's size estimate says.
+#if defined(__GNUC__)
+#define BRENNIK_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define BRENNIK_INLINE __forceinline
+#else
+#define BRENNIK_INLINE inline
+#endif
+
 namespace torvell {
 
 inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kRounded = 0xFFFFFFFEu;
 
 // One accepted face: corner indices into vtable in the order given, and
 // its texture.
@@ -52,9 +64,12 @@ struct ObjectTables {
     std::vector<Slot> slots;
     std::uint32_t hash_mask = 0;
     bool hash_ready = false; // sized for this object
-    // vtable index of each vertex of the current mesh, kNone until met;
-    // reset by opt_set_vert.
+    // vtable index of each vertex of the current mesh: kNone until met,
+    // kRounded once `rounded` holds its point rounded for the degenerate
+    // test; reset by opt_set_vert.
     std::vector<std::uint32_t> vmap;
+    std::unique_ptr<Point[]> rounded;
+    std::size_t rounded_size = 0;
     std::vector<std::string> ttable;
     char last_texture[64] = {};
     bool have_last = false;

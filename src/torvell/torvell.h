@@ -61,6 +61,15 @@ void opt_set_smooth(float smooth);
 void opt_set_quiet(int quiet);
 void opt_set_vert(unsigned vert);
 
+// One point of a mesh.
+struct Vertex {
+    float v[3];
+};
+// Rounds the first n points of the mesh announced by opt_set_vert for the
+// degenerate test, all at once, ahead of its faces (opt_add_face rounds
+// any other point when its first face comes).
+void opt_round_vertices(const Vertex* points, unsigned n);
+
 // Fixes the main and include file names (the include name is the main name
 // with extension "map" unless inc_name is given) and refuses equal names,
 // ignoring ASCII letter case. Touches no file.
