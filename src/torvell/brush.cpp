@@ -26,6 +26,26 @@ char* print_point(char* p, const std::int64_t* v) {
     return vect::format_whole(p, static_cast<double>(v[2]));
 }
 
+// A vtable point with the place that keeps its text.
+struct CachedPoint {
+    const float* v;
+    ObjectTables::PointText* text;
+};
+char* print_point(char* p, const CachedPoint* c) {
+    ObjectTables::PointText& t = *c->text;
+    if (t.len == 0) {
+        char* end = print_point(p, c->v);
+        auto n = static_cast<std::size_t>(end - p);
+        if (n <= sizeof t.text) {
+            std::memcpy(t.text, p, sizeof t.text); // the room reserved covers it
+            t.len = static_cast<std::uint8_t>(n);
+        }
+        return end;
+    }
+    std::memcpy(p, t.text, sizeof t.text);
+    return p + t.len;
+}
+
 // "\t\n( a ) ( b ) ( c ) TEXTURE 0 0 0 1.0 1.0": one plane, the same text
 // for the corners of a triangle and for the whole-number points of a mode.
 template <class T>
@@ -44,12 +64,17 @@ void write_plane(OutFile& f, const T* a, const T* b, const T* c, const std::stri
 }
 
 void write_pov20_triangle(OutFile& f, const Triangle& tri) {
-    const ObjectTables& t = opt.obj;
-    write_plane(f, t.vtable[tri.vert[0]].v, t.vtable[tri.vert[1]].v, t.vtable[tri.vert[2]].v,
-                t.ttable[tri.text_index]);
+    ObjectTables& t = opt.obj;
+    const CachedPoint a{t.vtable[tri.vert[0]].v, &t.ptext[tri.vert[0]]};
+    const CachedPoint b{t.vtable[tri.vert[1]].v, &t.ptext[tri.vert[1]]};
+    const CachedPoint c{t.vtable[tri.vert[2]].v, &t.ptext[tri.vert[2]]};
+    write_plane(f, &a, &b, &c, t.ttable[tri.text_index]);
 }
 
 void write_pov20_tree(OutFile& f, const GroupTree& gnode) {
+    ObjectTables& t = opt.obj;
+    or_abort("Insufficient memory for brushes.",
+             [&] { t.ptext.assign(t.vtable.size(), ObjectTables::PointText{}); });
     f.put("{");
     for (const Triangle& tri : gnode.index) {
         if (++opt.timr > 1) opt.timr = 0;

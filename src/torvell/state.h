@@ -71,6 +71,13 @@ struct ObjectTables {
     std::unique_ptr<Point[]> rounded;
     std::size_t rounded_size = 0;
     std::vector<std::string> ttable;
+    // The text of each vtable point once printed ("x, y, z"; len 0 until
+    // then, or when it is too long to keep): a point is in several planes.
+    struct PointText {
+        char text[31];
+        std::uint8_t len;
+    };
+    std::vector<PointText> ptext;
     char last_texture[64] = {};
     bool have_last = false;
     std::uint32_t texture_index = 0;
