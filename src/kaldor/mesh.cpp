@@ -99,13 +99,13 @@ void parse_point_array(const Chunk* chunk) {
     update_pin();
 }
 
-void parse_msh_mat_group() {
+void parse_msh_mat_group(const Chunk* chunk) {
     char name[80];
     torvell::copy_name(name, read_string());
     torvell::cleanup_name(name);
     const Material* material = update_materials(name, 0);
     unsigned count = read_word();
-    rd.groups.add(tell(), count, material);
+    rd.groups.add(tell(), count, material, chunk->end);
     update_pin();
 }
 
@@ -151,7 +151,7 @@ void parse_face_array(const Chunk* mainchunk) {
     or_abort("Out of memory allocating mesh", [&] { rd.groups.start(n, &m.mtl); });
     walk(*mainchunk, [](const Chunk& sub) {
         if (sub.tag == 0x4130)
-            parse_msh_mat_group();
+            parse_msh_mat_group(&sub);
         else if (sub.tag == 0x4150)
             parse_smooth_group();
     });
@@ -234,6 +234,27 @@ void Groups::check(std::uint64_t from, std::uint64_t to) {
     if (stop < to) unexpected_eof();
 }
 
+void Groups::check_apply(std::uint64_t from, std::uint64_t to, std::uint32_t owner,
+                         const Material* material) {
+    std::uint64_t have = available(from, to);
+    auto len = static_cast<std::size_t>((have - from) / 2 * 2);
+    if (len > 0) {
+        const unsigned char* q = view(from, len);
+        std::vector<const Material*>& mtl = *mtl_;
+        for (std::size_t i = 0; i < len; i += 2) {
+            unsigned f = get16(q + i);
+            if (f >= faces_)
+                abortmsg(std::string("Error: Face index out of range in object ") + rd.mesh.name,
+                         1);
+            if (owner > owner_[f]) {
+                owner_[f] = owner;
+                mtl[f] = material;
+            }
+        }
+    }
+    if (from + len < to) unexpected_eof();
+}
+
 void Groups::apply(std::uint64_t from, std::uint64_t to, std::uint32_t owner,
                    const Material* material) {
     if (from >= to) return;
@@ -268,8 +289,20 @@ void Groups::settle(std::uint64_t before) {
     }
 }
 
-void Groups::add(std::uint64_t at, unsigned count, const Material* material) {
+void Groups::add(std::uint64_t at, unsigned count, const Material* material,
+                 std::uint64_t chunk_end) {
     std::uint64_t to = at + 2 * std::uint64_t{count};
+    if (to <= chunk_end) {
+        // The numbers lie in the group's own chunk, where no later group
+        // starts: final at once, checked and applied in one pass.
+        settle(at);
+        std::vector<Segment>& v = pending_[at & 1];
+        while (!v.empty() && v.back().to <= to) v.pop_back();
+        if (!v.empty() && v.back().from < to) v.back().from = to;
+        ++seq_;
+        check_apply(at, to, seq_, material);
+        return;
+    }
     check(at, to);
     settle(at);
     // The new group takes over the pending numbers of its parity that it

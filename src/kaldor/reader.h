@@ -16,8 +16,9 @@ namespace kaldor {
 class Groups {
   public:
     void start(unsigned faces, std::vector<const Material*>* mtl);
-    // The group whose `count` numbers start at file position `at`.
-    void add(std::uint64_t at, unsigned count, const Material* material);
+    // The group whose `count` numbers start at file position `at`, in a
+    // chunk that ends at `chunk_end`.
+    void add(std::uint64_t at, unsigned count, const Material* material, std::uint64_t chunk_end);
     void finish();
     // The first file position still to be applied, kNoPos if none.
     std::uint64_t first_pending() const;
@@ -33,6 +34,8 @@ class Groups {
     void check(std::uint64_t from, std::uint64_t to);
     void settle(std::uint64_t before);
     void apply(std::uint64_t from, std::uint64_t to, std::uint32_t owner, const Material* material);
+    void check_apply(std::uint64_t from, std::uint64_t to, std::uint32_t owner,
+                     const Material* material);
 
     unsigned faces_ = 0;
     std::vector<const Material*>* mtl_ = nullptr;
