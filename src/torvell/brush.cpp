@@ -26,24 +26,34 @@ char* print_point(char* p, const std::int64_t* v) {
     return vect::format_whole(p, static_cast<double>(v[2]));
 }
 
-// A vtable point with the place that keeps its text.
+// A vtable point with the place that keeps its text. A text printed now
+// is kept only after the plane is composed: read back at once, the bytes
+// just stored one or two at a time would stall the copy.
 struct CachedPoint {
     const float* v;
-    ObjectTables::PointText* text;
+    char* text;
+    std::uint8_t* len;
+    mutable const char* fresh = nullptr;
+    mutable std::uint8_t fresh_len = 0;
+
+    void keep() const {
+        if (fresh == nullptr) return;
+        std::memcpy(text, fresh, sizeof(ObjectTables::PointText)); // within the room reserved
+        *len = fresh_len;
+    }
 };
 char* print_point(char* p, const CachedPoint* c) {
-    ObjectTables::PointText& t = *c->text;
-    if (t.len == 0) {
+    if (*c->len == 0) {
         char* end = print_point(p, c->v);
         auto n = static_cast<std::size_t>(end - p);
-        if (n <= sizeof t.text) {
-            std::memcpy(t.text, p, sizeof t.text); // the room reserved covers it
-            t.len = static_cast<std::uint8_t>(n);
+        if (n <= sizeof(ObjectTables::PointText)) {
+            c->fresh = p;
+            c->fresh_len = static_cast<std::uint8_t>(n);
         }
         return end;
     }
-    std::memcpy(p, t.text, sizeof t.text);
-    return p + t.len;
+    std::memcpy(p, c->text, sizeof(ObjectTables::PointText));
+    return p + *c->len;
 }
 
 // "\t\n( a ) ( b ) ( c ) TEXTURE 0 0 0 1.0 1.0": one plane, the same text
@@ -65,16 +75,27 @@ void write_plane(OutFile& f, const T* a, const T* b, const T* c, const std::stri
 
 void write_pov20_triangle(OutFile& f, const Triangle& tri) {
     ObjectTables& t = opt.obj;
-    const CachedPoint a{t.vtable[tri.vert[0]].v, &t.ptext[tri.vert[0]]};
-    const CachedPoint b{t.vtable[tri.vert[1]].v, &t.ptext[tri.vert[1]]};
-    const CachedPoint c{t.vtable[tri.vert[2]].v, &t.ptext[tri.vert[2]]};
+    auto at = [&t](std::uint32_t i) {
+        return CachedPoint{t.vtable[i].v, t.ptext[i].text, &t.ptext_len[i]};
+    };
+    const CachedPoint a = at(tri.vert[0]);
+    const CachedPoint b = at(tri.vert[1]);
+    const CachedPoint c = at(tri.vert[2]);
     write_plane(f, &a, &b, &c, t.ttable[tri.text_index]);
+    a.keep();
+    b.keep();
+    c.keep();
 }
 
 void write_pov20_tree(OutFile& f, const GroupTree& gnode) {
     ObjectTables& t = opt.obj;
-    or_abort("Insufficient memory for brushes.",
-             [&] { t.ptext.assign(t.vtable.size(), ObjectTables::PointText{}); });
+    or_abort("Insufficient memory for brushes.", [&] {
+        t.ptext_len.assign(t.vtable.size(), 0);
+        if (t.ptext_size < t.vtable.size()) {
+            t.ptext = std::make_unique_for_overwrite<ObjectTables::PointText[]>(t.vtable.size());
+            t.ptext_size = t.vtable.size();
+        }
+    });
     f.put("{");
     for (const Triangle& tri : gnode.index) {
         if (++opt.timr > 1) opt.timr = 0;

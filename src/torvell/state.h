@@ -71,13 +71,15 @@ struct ObjectTables {
     std::unique_ptr<Point[]> rounded;
     std::size_t rounded_size = 0;
     std::vector<std::string> ttable;
-    // The text of each vtable point once printed ("x, y, z"; len 0 until
-    // then, or when it is too long to keep): a point is in several planes.
+    // The text of each vtable point once printed ("x, y, z"), kept because
+    // a point is in several planes: its length, 0 until then (or when it is
+    // too long to keep), and its bytes, not cleared between objects.
     struct PointText {
-        char text[31];
-        std::uint8_t len;
+        char text[32];
     };
-    std::vector<PointText> ptext;
+    std::vector<std::uint8_t> ptext_len;
+    std::unique_ptr<PointText[]> ptext;
+    std::size_t ptext_size = 0;
     char last_texture[64] = {};
     bool have_last = false;
     std::uint32_t texture_index = 0;
