@@ -73,14 +73,15 @@ void write_plane(OutFile& f, const T* a, const T* b, const T* c, const std::stri
     f.commit(p);
 }
 
+CachedPoint cached(ObjectTables& t, std::uint32_t i) {
+    return CachedPoint{t.vtable[i].v, t.ptext[i].text, &t.ptext_len[i]};
+}
+
 void write_pov20_triangle(OutFile& f, const Triangle& tri) {
     ObjectTables& t = opt.obj;
-    auto at = [&t](std::uint32_t i) {
-        return CachedPoint{t.vtable[i].v, t.ptext[i].text, &t.ptext_len[i]};
-    };
-    const CachedPoint a = at(tri.vert[0]);
-    const CachedPoint b = at(tri.vert[1]);
-    const CachedPoint c = at(tri.vert[2]);
+    const CachedPoint a = cached(t, tri.vert[0]);
+    const CachedPoint b = cached(t, tri.vert[1]);
+    const CachedPoint c = cached(t, tri.vert[2]);
     write_plane(f, &a, &b, &c, t.ttable[tri.text_index]);
     a.keep();
     b.keep();
