@@ -87,7 +87,32 @@ void write_mesh(torvell::OutFile& f, Mesh& mesh) {
             q += 8;
         }
     }
-    if (!mesh.vertex_later) {
+    if (!mesh.vertex_later && mesh.vertices <= 3 * mesh.faces) {
+        // Every point is announced (see opt_set_vert above): the points are
+        // rounded at once and the faces go over in runs of one material,
+        // once none of them names a missing point.
+        const std::vector<Point3>& v = mesh.vertex;
+        for (const Face& face : mesh.face)
+            if (face.a >= mesh.vertices || face.b >= mesh.vertices || face.c >= mesh.vertices)
+                torvell::abortmsg(
+                    std::string("Error: Face index out of range in object ") + mesh.name, 1);
+        torvell::opt_round_vertices(v.data(), static_cast<unsigned>(v.size()));
+        const Material* texture = nullptr;
+        for (std::size_t i = 0; i < mesh.face.size();) {
+            const Material* mtl = mesh.mtl.empty() ? mesh.all_mtl : mesh.mtl[i];
+            std::size_t end = i + 1;
+            if (!mesh.mtl.empty())
+                while (end < mesh.face.size() && mesh.mtl[end] == mtl) ++end;
+            else
+                end = mesh.face.size();
+            if (mtl != texture) {
+                texture = mtl;
+                torvell::opt_set_texture(texture->name);
+            }
+            torvell::opt_add_faces(v.data(), mesh.face.data() + i, end - i);
+            i = end;
+        }
+    } else if (!mesh.vertex_later) {
         const std::vector<Point3>& v = mesh.vertex;
         torvell::opt_round_vertices(v.data(), static_cast<unsigned>(v.size()));
         add_faces(mesh, [&v](unsigned k, int) { return v[k].v; });

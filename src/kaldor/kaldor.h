@@ -54,11 +54,7 @@ struct MatProp {
 };
 
 // One triangle as 0-based indices into its mesh's vertices.
-struct Face {
-    std::uint16_t a = 0;
-    std::uint16_t b = 0;
-    std::uint16_t c = 0;
-};
+using Face = torvell::Corners;
 
 using Point3 = torvell::Vertex;
 

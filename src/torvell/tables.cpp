@@ -369,6 +369,20 @@ int opt_add_face(const float* a, const float* b, const float* c, unsigned ia, un
     return 0;
 }
 
+void opt_add_faces(const Vertex* points, const Corners* faces, std::size_t count) {
+    ObjectTables& t = opt.obj;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Corners& f = faces[k];
+        const std::uint32_t i0 = f.a, i1 = f.c, i2 = f.b;
+        if (degenerate_rounded(t.rounded[i0].v, t.rounded[i1].v, t.rounded[i2].v)) continue;
+        if (t.initialized == 0) init_object();
+        std::uint32_t v0 = corner_lookup(points[i0].v, i0);
+        std::uint32_t v1 = corner_lookup(points[i1].v, i1);
+        std::uint32_t v2 = corner_lookup(points[i2].v, i2);
+        add_triangle(v0, v1, v2);
+    }
+}
+
 void cleanup_object() {
     ObjectTables& t = opt.obj;
     t.vtable.clear();
