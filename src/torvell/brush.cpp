@@ -90,6 +90,21 @@ void write_pov20_triangle(OutFile& f, const Triangle& tri) {
 
 void write_pov20_tree(OutFile& f, const GroupTree& gnode) {
     ObjectTables& t = opt.obj;
+    // Every other triangle is printed, so a point is printed about 1.5 times
+    // per triangle for each of its table entries; keeping its text pays
+    // only where points are in more triangles than that, as in a closed
+    // grid, not in a strip or a mesh of as many faces as points.
+    if (2 * gnode.index.size() < 3 * t.vtable.size()) {
+        f.put("{");
+        for (const Triangle& tri : gnode.index) {
+            if (++opt.timr > 1) opt.timr = 0;
+            if (opt.timr == 0)
+                write_plane(f, t.vtable[tri.vert[0]].v, t.vtable[tri.vert[1]].v,
+                            t.vtable[tri.vert[2]].v, t.ttable[tri.text_index]);
+        }
+        f.put("\n}\n");
+        return;
+    }
     or_abort("Insufficient memory for brushes.", [&] {
         t.ptext_len.assign(t.vtable.size(), 0);
         if (t.ptext_size < t.vtable.size()) {

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "torvell/state.h"
 #include "torvell/torvell.h"
 
@@ -321,10 +325,59 @@ int degen_tri(float ax, float ay, float az, float bx, float by, float bz, float 
     return static_cast<double>(mag) < 1.0e-8 ? 1 : 0;
 }
 
+#if defined(__SSE2__) || defined(_M_X64)
+namespace {
+
+// round_point on the six coordinates of two points, two at a time: the same
+// operations on each lane (multiply, add, floor, divide, round to float),
+// the floor through 32-bit integers. False, with nothing stored, when a
+// value is out of that range (or not a number).
+bool round_two(float* out, const float* in) {
+    const __m128d fact = _mm_set1_pd(opt.fact);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d limit = _mm_set1_pd(2147483647.0);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    __m128d x[3];
+    int ok = 3;
+    for (int k = 0; k < 3; ++k) {
+        __m128d v = _mm_cvtps_pd(_mm_setr_ps(in[2 * k], in[2 * k + 1], 0.0f, 0.0f));
+        x[k] = _mm_add_pd(_mm_mul_pd(v, fact), half);
+        ok &= _mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, x[k]), limit));
+    }
+    if (ok != 3) return false;
+    for (int k = 0; k < 3; ++k) {
+        __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x[k]));
+        t = _mm_sub_pd(t, _mm_and_pd(_mm_cmpgt_pd(t, x[k]), one));
+        __m128 r = _mm_cvtpd_ps(_mm_div_pd(t, fact));
+        _mm_store_sd(reinterpret_cast<double*>(out + 2 * k), _mm_castps_pd(r));
+    }
+    return true;
+}
+
+} // namespace
+#endif
+
 void opt_round_vertices(const Vertex* points, unsigned n) {
     ObjectTables& t = opt.obj;
     if (n > t.vmap.size()) n = static_cast<unsigned>(t.vmap.size());
-    for (unsigned i = 0; i < n; ++i) {
+    unsigned i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    for (; i + 1 < n; i += 2) {
+        float in[6], out[6];
+        std::memcpy(in, points[i].v, sizeof(float) * 3);
+        std::memcpy(in + 3, points[i + 1].v, sizeof(float) * 3);
+        if (round_two(out, in)) {
+            std::memcpy(t.rounded[i].v, out, sizeof(float) * 3);
+            std::memcpy(t.rounded[i + 1].v, out + 3, sizeof(float) * 3);
+        } else {
+            round_point(t.rounded[i].v, points[i].v);
+            round_point(t.rounded[i + 1].v, points[i + 1].v);
+        }
+        t.vmap[i] = t.vmap[i + 1] = kRounded;
+    }
+#endif
+    for (; i < n; ++i) {
         round_point(t.rounded[i].v, points[i].v);
         t.vmap[i] = kRounded;
     }
