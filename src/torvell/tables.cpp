@@ -331,26 +331,34 @@ namespace {
 // round_point on the six coordinates of two points, two at a time: the same
 // operations on each lane (multiply, add, floor, divide, round to float),
 // the floor through 32-bit integers. False, with nothing stored, when a
-// value is out of that range (or not a number).
-bool round_two(float* out, const float* in) {
+// value is out of that range (or not a number). Each float is stored by
+// itself: stored in pairs and loaded back as points, they would stall.
+bool round_two(float* out0, float* out1, const float* in0, const float* in1) {
     const __m128d fact = _mm_set1_pd(opt.fact);
     const __m128d half = _mm_set1_pd(0.5);
     const __m128d one = _mm_set1_pd(1.0);
     const __m128d limit = _mm_set1_pd(2147483647.0);
     const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128 in[3] = {_mm_setr_ps(in0[0], in0[1], 0.0f, 0.0f),
+                          _mm_setr_ps(in0[2], in1[0], 0.0f, 0.0f),
+                          _mm_setr_ps(in1[1], in1[2], 0.0f, 0.0f)};
     __m128d x[3];
     int ok = 3;
     for (int k = 0; k < 3; ++k) {
-        __m128d v = _mm_cvtps_pd(_mm_setr_ps(in[2 * k], in[2 * k + 1], 0.0f, 0.0f));
-        x[k] = _mm_add_pd(_mm_mul_pd(v, fact), half);
+        x[k] = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(in[k]), fact), half);
         ok &= _mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, x[k]), limit));
     }
     if (ok != 3) return false;
+    __m128 r[3];
     for (int k = 0; k < 3; ++k) {
         __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x[k]));
         t = _mm_sub_pd(t, _mm_and_pd(_mm_cmpgt_pd(t, x[k]), one));
-        __m128 r = _mm_cvtpd_ps(_mm_div_pd(t, fact));
-        _mm_store_sd(reinterpret_cast<double*>(out + 2 * k), _mm_castps_pd(r));
+        r[k] = _mm_cvtpd_ps(_mm_div_pd(t, fact));
+    }
+    float* dst[6] = {out0, out0 + 1, out0 + 2, out1, out1 + 1, out1 + 2};
+    for (int k = 0; k < 3; ++k) {
+        _mm_store_ss(dst[2 * k], r[k]);
+        _mm_store_ss(dst[2 * k + 1], _mm_shuffle_ps(r[k], r[k], 1));
     }
     return true;
 }
@@ -364,13 +372,7 @@ void opt_round_vertices(const Vertex* points, unsigned n) {
     unsigned i = 0;
 #if defined(__SSE2__) || defined(_M_X64)
     for (; i + 1 < n; i += 2) {
-        float in[6], out[6];
-        std::memcpy(in, points[i].v, sizeof(float) * 3);
-        std::memcpy(in + 3, points[i + 1].v, sizeof(float) * 3);
-        if (round_two(out, in)) {
-            std::memcpy(t.rounded[i].v, out, sizeof(float) * 3);
-            std::memcpy(t.rounded[i + 1].v, out + 3, sizeof(float) * 3);
-        } else {
+        if (!round_two(t.rounded[i].v, t.rounded[i + 1].v, points[i].v, points[i + 1].v)) {
             round_point(t.rounded[i].v, points[i].v);
             round_point(t.rounded[i + 1].v, points[i + 1].v);
         }
