@@ -58,19 +58,43 @@ char* print_point(char* p, const CachedPoint* c) {
 
 // "\t\n( a ) ( b ) ( c ) TEXTURE 0 0 0 1.0 1.0": one plane, the same text
 // for the corners of a triangle and for the whole-number points of a mode.
-template <class T>
-void write_plane(OutFile& f, const T* a, const T* b, const T* c, const std::string& texture) {
-    char* p = f.reserve(3 * vect::kMaxPoint + texture.size() + 32);
+// The texture is a name, or the prepared end of the line that holds it.
+std::size_t tail_room(const std::string& texture) {
+    return texture.size() + 32;
+}
+char* put_tail(char* p, const std::string& texture) {
+    p = append(p, " ) ");
+    p = append(p, texture);
+    return append(p, " 0 0 0 1.0 1.0");
+}
+std::size_t tail_room(const ObjectTables::PlaneTail&) {
+    return sizeof(ObjectTables::PlaneTail::text);
+}
+char* put_tail(char* p, const ObjectTables::PlaneTail& tail) {
+    std::memcpy(p, tail.text, sizeof tail.text);
+    return p + tail.len;
+}
+
+template <class T, class Texture>
+void write_plane(OutFile& f, const T* a, const T* b, const T* c, const Texture& texture) {
+    char* p = f.reserve(3 * vect::kMaxPoint + tail_room(texture));
     p = append(p, "\t\n( ");
     p = print_point(p, a);
     p = append(p, " ) ( ");
     p = print_point(p, b);
     p = append(p, " ) ( ");
     p = print_point(p, c);
-    p = append(p, " ) ");
-    p = append(p, texture);
-    p = append(p, " 0 0 0 1.0 1.0");
-    f.commit(p);
+    f.commit(put_tail(p, texture));
+}
+
+// The line ends of the object's textures.
+void prepare_tails(ObjectTables& t) {
+    or_abort("Insufficient memory for brushes.", [&] { t.tails.resize(t.ttable.size()); });
+    for (std::size_t i = 0; i < t.ttable.size(); ++i) {
+        ObjectTables::PlaneTail& tail = t.tails[i];
+        char* end = put_tail(tail.text, t.ttable[i]);
+        tail.len = static_cast<std::uint8_t>(end - tail.text);
+    }
 }
 
 CachedPoint cached(ObjectTables& t, std::uint32_t i) {
@@ -82,7 +106,7 @@ void write_pov20_triangle(OutFile& f, const Triangle& tri) {
     const CachedPoint a = cached(t, tri.vert[0]);
     const CachedPoint b = cached(t, tri.vert[1]);
     const CachedPoint c = cached(t, tri.vert[2]);
-    write_plane(f, &a, &b, &c, t.ttable[tri.text_index]);
+    write_plane(f, &a, &b, &c, t.tails[tri.text_index]);
     a.keep();
     b.keep();
     c.keep();
@@ -90,6 +114,7 @@ void write_pov20_triangle(OutFile& f, const Triangle& tri) {
 
 void write_pov20_tree(OutFile& f, const GroupTree& gnode) {
     ObjectTables& t = opt.obj;
+    prepare_tails(t);
     // Every other triangle is printed, so a point is printed about 1.5 times
     // per triangle for each of its table entries; keeping its text pays
     // only where points are in more triangles than that, as in a closed
@@ -100,7 +125,7 @@ void write_pov20_tree(OutFile& f, const GroupTree& gnode) {
             if (++opt.timr > 1) opt.timr = 0;
             if (opt.timr == 0)
                 write_plane(f, t.vtable[tri.vert[0]].v, t.vtable[tri.vert[1]].v,
-                            t.vtable[tri.vert[2]].v, t.ttable[tri.text_index]);
+                            t.vtable[tri.vert[2]].v, t.tails[tri.text_index]);
         }
         f.put("\n}\n");
         return;

@@ -77,6 +77,13 @@ struct ObjectTables {
     struct PointText {
         char text[32];
     };
+    // The end of a plane line for each texture: " ) NAME 0 0 0 1.0 1.0",
+    // copied whole (names are at most 63 characters).
+    struct PlaneTail {
+        char text[80];
+        std::uint8_t len;
+    };
+    std::vector<PlaneTail> tails;
     std::vector<std::uint8_t> ptext_len;
     std::unique_ptr<PointText[]> ptext;
     std::size_t ptext_size = 0;
