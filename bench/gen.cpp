@@ -4,12 +4,25 @@
 //   bench_gen boxes  FILE [--scale F] [--objects N] [--lights N]
 //   bench_gen meshes FILE [--scale F] [--objects N]
 //   bench_gen mixed  FILE [--scale F] [--objects N]
+//   bench_gen points|faces|groups|objects FILE [--scale F] [--mb M]
 //
 // boxes:  20,000 boxes of 12 faces with 200 lights among them (6.5 MB).
 // meshes: 70 meshes of 65,535 vertices and 65,535 faces in six material
 //         groups (101 MB).
 // mixed:  17,473 meshes of many sizes, lights, cameras, hidden objects and
 //         chunks the converter skips (301 MB).
+//
+// The slow shapes, 10 MB each (or M MB): counts that claim far more
+// records than their chunks hold, so that the records run on over the
+// chunks that follow, as a careless or hostile writer may make them.
+// points:  one mesh of 8-byte point arrays, each claiming 65,535 points;
+//          the last one's points 1 to 8 are a cube's, in the chunk after it.
+// faces:   one mesh of 8-byte face arrays, each claiming 65,535 faces; the
+//          last one's faces 1 to 12 are a cube's, in the chunk after it.
+// groups:  a face array of 65,535 faces (a cube's 12, then degenerate ones)
+//          and 11-byte material groups, each claiming 65,534 face numbers.
+// objects: cubes, each with a point array claiming 65,535 points whose
+//          first ones are in the chunk after it.
 //
 // --scale multiplies the object counts (and the light count); --objects and
 // --lights set them outright. After writing, the tool prints what a correct
@@ -417,6 +430,7 @@ struct Options {
     double scale = 1.0;
     long objects = -1;
     long lights = -1;
+    double mb = -1.0;
 };
 
 std::uint64_t scaled(double base, double scale) {
@@ -566,8 +580,160 @@ Stats gen_mixed(SceneFile& out, const Options& o) {
     return st;
 }
 
+// A chunk header claiming `count` records, with none of them in the chunk.
+void claim(Buf& b, unsigned tag, unsigned count) {
+    b.u16(tag);
+    b.u32(8);
+    b.u16(count);
+}
+
+// Zeros in a chunk of tag 0, which nothing reads: room for the records that
+// the last claims run on into.
+void zero_pad(SceneFile& out, std::size_t n) {
+    Buf b;
+    std::size_t c = b.open(0x0000);
+    for (std::size_t i = 0; i < n; ++i) b.u8(0);
+    b.close(c);
+    out.put(b);
+}
+
+// A chunk nothing reads whose body puts the cube's eight points where the
+// records of an array ending just before it have their points 1 to 8.
+void cube_points_after(Buf& b, float s) {
+    std::size_t c = b.open(0x4199);
+    b.filler(6);
+    for (const Vec3& p : box({0, 0, 0}, {s, s, s}, "").v) b.point(p[0], p[1], p[2]);
+    b.close(c);
+}
+
+void cube_faces(Buf& b, unsigned offset) {
+    std::size_t c = b.open(0x4120);
+    b.u16(12);
+    for (const Tri& t : kBoxFaces) {
+        b.u16(t[0] + offset);
+        b.u16(t[1] + offset);
+        b.u16(t[2] + offset);
+        b.u16(7);
+    }
+    b.close(c);
+}
+
+constexpr std::size_t kPointRun = 12 * 65535; // what a full point claim reads
+
+Stats gen_slow(SceneFile& out, const Options& o) {
+    Stats st;
+    double mb = o.mb > 0 ? o.mb : 10.0 * o.scale;
+    auto target = static_cast<std::uint64_t>(mb * 1e6);
+    auto count = [&](std::uint64_t fixed, std::uint64_t each) -> std::uint64_t {
+        return target > fixed + each ? (target - fixed) / each : 1;
+    };
+    header(out, 3);
+    out.begin(0x3D3D);
+    Buf b;
+    if (o.kind == "points") {
+        std::size_t obj = b.open(0x4000);
+        b.str("points");
+        std::size_t tri = b.open(0x4100);
+        for (std::uint64_t i = count(kPointRun, 8); i > 0; --i) claim(b, 0x4110, 65535);
+        cube_points_after(b, 64);
+        cube_faces(b, 1);
+        b.close(tri);
+        b.close(obj);
+        out.put(b);
+        zero_pad(out, kPointRun);
+        st.objects = st.meshes = st.brushes = 1;
+        st.triangles = 12;
+    } else if (o.kind == "faces") {
+        std::size_t obj = b.open(0x4000);
+        b.str("faces");
+        std::size_t tri = b.open(0x4100);
+        // 128 points, the cube's first: the chunk headers that the last
+        // claim's faces run over name points below 128.
+        std::size_t pts = b.open(0x4110);
+        b.u16(128);
+        std::vector<Vec3> v = box({0, 0, 0}, {64, 64, 64}, "").v;
+        v.resize(128, Vec3{0, 0, 0});
+        for (const Vec3& p : v) b.point(p[0], p[1], p[2]);
+        b.close(pts);
+        for (std::uint64_t i = count(8 * 65535, 8); i > 0; --i) claim(b, 0x4120, 65535);
+        // Face 0 is this chunk's header, (1, 104, 0): degenerate. Faces 1 to
+        // 12 are the cube's; the zeros after them are degenerate faces.
+        std::size_t c = b.open(0x0001);
+        b.u16(0);
+        for (const Tri& t : kBoxFaces) {
+            b.u16(t[0]);
+            b.u16(t[1]);
+            b.u16(t[2]);
+            b.u16(7);
+        }
+        b.close(c);
+        b.close(tri);
+        b.close(obj);
+        out.put(b);
+        // Its header is the face (0, 10, 8): degenerate too.
+        zero_pad(out, 0x80000 + 4);
+        st.objects = st.meshes = st.brushes = 1;
+        st.triangles = 12;
+    } else if (o.kind == "groups") {
+        std::size_t obj = b.open(0x4000);
+        b.str("groups");
+        std::size_t tri = b.open(0x4100);
+        std::size_t pts = b.open(0x4110);
+        b.u16(8);
+        for (const Vec3& p : box({0, 0, 0}, {64, 64, 64}, "").v) b.point(p[0], p[1], p[2]);
+        b.close(pts);
+        std::size_t fc = b.open(0x4120);
+        b.u16(65535);
+        for (unsigned i = 0; i < 65535; ++i) {
+            const Tri t = i < 12 ? kBoxFaces[i] : Tri{0, 0, 0};
+            b.u16(t[0]);
+            b.u16(t[1]);
+            b.u16(t[2]);
+            b.u16(7);
+        }
+        // Every group's numbers run on over the groups after it; none of
+        // their words is 0xFFFF, so each names a face.
+        for (std::uint64_t i = count(8 * 65535 + 131072, 11); i > 0; --i) {
+            std::size_t g = b.open(0x4130);
+            b.u8('A' + static_cast<unsigned>(i % 6));
+            b.u8(0);
+            b.u16(65534);
+            b.u8(0);
+            b.close(g);
+        }
+        b.close(fc);
+        b.close(tri);
+        b.close(obj);
+        out.put(b);
+        zero_pad(out, 131072);
+        st.objects = st.meshes = st.brushes = 1;
+        st.triangles = 12;
+    } else {
+        for (std::uint64_t i = count(kPointRun, 240); i > 0; --i) {
+            b.clear();
+            std::size_t obj = b.open(0x4000);
+            b.str(numbered("cube", st.objects));
+            std::size_t tri = b.open(0x4100);
+            claim(b, 0x4110, 65535);
+            cube_points_after(b, static_cast<float>(16 + st.objects % 64));
+            cube_faces(b, 1);
+            b.close(tri);
+            b.close(obj);
+            out.put(b);
+            ++st.objects;
+            ++st.meshes;
+            ++st.brushes;
+            st.triangles += 12;
+        }
+        zero_pad(out, kPointRun);
+    }
+    out.end();
+    return st;
+}
+
 [[noreturn]] void usage() {
-    std::fputs("usage: bench_gen boxes|meshes|mixed FILE [--scale F] [--objects N] [--lights N]\n",
+    std::fputs("usage: bench_gen boxes|meshes|mixed FILE [--scale F] [--objects N] [--lights N]\n"
+               "       bench_gen points|faces|groups|objects FILE [--scale F] [--mb M]\n",
                stderr);
     std::exit(2);
 }
@@ -587,6 +753,9 @@ Options parse(int argc, char** argv) {
             if (!(o.scale > 0.0)) usage();
         } else if (a == "--objects") {
             o.objects = std::strtol(v, &end, 10);
+        } else if (a == "--mb") {
+            o.mb = std::strtod(v, &end);
+            if (!(o.mb > 0.0)) usage();
         } else if (a == "--lights") {
             o.lights = std::strtol(v, &end, 10);
         } else {
@@ -610,6 +779,8 @@ int main(int argc, char** argv) {
         st = gen_meshes(out, o);
     else if (o.kind == "mixed")
         st = gen_mixed(out, o);
+    else if (o.kind == "points" || o.kind == "faces" || o.kind == "groups" || o.kind == "objects")
+        st = gen_slow(out, o);
     else
         usage();
     out.end();

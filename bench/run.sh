@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmarks brennik on three generated scenes against the I/O floor and
-# against lib3ds and assimp where they are installed, and checks that peak
-# memory does not grow with the object count.
+# against lib3ds and assimp where they are installed, checks that peak
+# memory does not grow with the object count, and times the slow shapes
+# (counts that claim far more records than their chunks hold) at two sizes.
 #
 #   bench/run.sh [--build DIR] [--runs N] [--scale F | --tiny] [--compare BIN]...
 #                [--strict] [--keep]
@@ -184,13 +185,14 @@ target() {
         misses=$((misses + 1))
     fi
 }
-declare -A t_brennik t_floor t_lib3ds t_assimp rss_brennik
+declare -A t_brennik t_floor t_lib3ds t_assimp rss_brennik out_bytes slow_in slow_io
 
 for s in "${scenes[@]}"; do
     read_manifest "$s.manifest"
     convert_checked "$s" "$s" "$brennik"
     ent_size=$(stat -c %s "$s.ent")
     map_size=$(stat -c %s "$s.map")
+    out_bytes[$s]=$((ent_size + map_size))
     for c in "${compares[@]}"; do
         convert_checked "$s" cmp "$c"
         if ! cmp -s "$s.ent" cmp.ent || ! cmp -s "$s.map" cmp.map; then
@@ -250,6 +252,43 @@ echo "== object count: 1,000 and 10,000 boxes"
 printf '   %-16s %8s s %12s\n' "1,000 objects" "$(fmt "$t_few")" "$(mib "$rss_few")"
 printf '   %-16s %8s s %12s\n' "10,000 objects" "$(fmt "$t_many")" "$(mib "$rss_many")"
 
+# The slow shapes at 1 and 10 MB (times the scale): the time per MB must
+# not grow with the size, and must be at most the meshes scene's, or, where
+# the output is large, its time per MB of input and output.
+per_mb() { awk -v t="$1" -v b="$2" 'BEGIN { printf "%.4f", t / (b / 1e6) }'; }
+read_manifest meshes.manifest
+mb_in_meshes=${manifest[bytes]}
+meshes_out=${out_bytes[meshes]}
+pm_meshes=$(per_mb "${t_brennik[meshes]}" "$mb_in_meshes")
+pmio_meshes=$(per_mb "${t_brennik[meshes]}" $((mb_in_meshes + meshes_out)))
+echo
+echo "== slow shapes: counts claiming far more records than their chunks hold"
+echo "   (meshes scene: $pm_meshes s per MB in, $pmio_meshes s per MB in+out)"
+printf '   %-8s %9s %10s %10s %12s %14s\n' shape "MB in" "MB out" median "s per MB in" "s per MB in+out"
+slow_shapes=(points faces groups objects)
+for shape in "${slow_shapes[@]}"; do
+    worst_in=0
+    worst_io=0
+    for size in 1 10; do
+        mbs=$(awk -v s="$scale" -v m="$size" 'BEGIN { v = s * m; if (v < 0.05) v = 0.05; print v }')
+        name="$shape-$size"
+        "$gen" "$shape" "$name.3ds" --mb "$mbs" >"$name.manifest" || die "bench_gen $shape failed"
+        convert_checked "$name" "$name" "$brennik"
+        in_b=$(stat -c %s "$name.3ds")
+        out_b=$(($(stat -c %s "$name.ent") + $(stat -c %s "$name.map")))
+        t=$(median "brennik $name" "$(q "$brennik") $(q "$name.3ds") $(q "$name")")
+        rm -f "$name.ent" "$name.map" "$name.3ds"
+        pin=$(per_mb "$t" "$in_b")
+        pio=$(per_mb "$t" $((in_b + out_b)))
+        printf '   %-8s %9s %10s %8s s %12s %14s\n' "$shape" "$(fmt "$(awk -v b="$in_b" 'BEGIN { print b / 1e6 }')" 2)" \
+            "$(fmt "$(awk -v b="$out_b" 'BEGIN { print b / 1e6 }')" 2)" "$(fmt "$t")" "$pin" "$pio"
+        awk -v a="$pin" -v b="$worst_in" 'BEGIN { exit !(a > b) }' && worst_in=$pin
+        awk -v a="$pio" -v b="$worst_io" 'BEGIN { exit !(a > b) }' && worst_io=$pio
+    done
+    slow_in[$shape]=$worst_in
+    slow_io[$shape]=$worst_io
+done
+
 le() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
 lt() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 ok() { if "$@"; then echo 1; else echo 0; fi; }
@@ -274,6 +313,14 @@ for s in "${scenes[@]}"; do
         fi
         unset -n times
     done
+done
+for shape in "${slow_shapes[@]}"; do
+    if le "${slow_in[$shape]}" "$pm_meshes"; then
+        target 1 "$shape: at most the meshes scene's time per MB (${slow_in[$shape]} s per MB in)"
+    else
+        target "$(ok le "${slow_io[$shape]}" "$pmio_meshes")" \
+            "$shape: at most the meshes scene's time per MB of input and output (${slow_io[$shape]} s per MB in+out; ${slow_in[$shape]} s per MB in)"
+    fi
 done
 if [ -n "$gnutime" ]; then
     for s in "${scenes[@]}"; do

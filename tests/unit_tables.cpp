@@ -5,12 +5,15 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "temp_file.h"
@@ -93,6 +96,85 @@ TEST_F(Tables, DegenTri) {
         // The corners' order does not matter.
         EXPECT_EQ(torvell::degen_tri(r.c.x, r.c.y, r.c.z, r.a.x, r.a.y, r.a.z, r.b.x, r.b.y, r.b.z),
                   r.want);
+    }
+}
+
+// A mesh's faces go through opt_add_faces (points rounded all at once, two
+// at a time where the processor allows) or opt_add_face (each point rounded
+// at its first face); both must drop exactly the faces degen_tri calls
+// degenerate, for the table's rows and for random points of every kind.
+TEST_F(Tables, MeshPathsAgreeWithDegenTri) {
+    std::vector<std::pair<int, std::vector<P>>> meshes;
+    for (const DegenRow& r : kDegenRows) meshes.push_back({r.dec, {r.a, r.c, r.b}});
+    std::uint64_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>(seed >> 32);
+    };
+    for (int m = 0; m < 40; ++m) {
+        std::vector<P> v(97);
+        for (P& p : v) {
+            float* c[3] = {&p.x, &p.y, &p.z};
+            for (float* f : c) {
+                std::uint32_t b = next();
+                switch (next() % 6) {
+                case 0: // any bit pattern: huge, tiny, infinite, not a number
+                    *f = std::bit_cast<float>(b);
+                    break;
+                case 1: // near a multiple of 0.0001, where rounding decides
+                    *f = static_cast<float>(static_cast<int>(b % 2001) - 1000) * 0.00005f;
+                    break;
+                case 2: // scene-sized values
+                    *f = static_cast<float>(static_cast<int>(b % 200001) - 100000) / 7.0f;
+                    break;
+                case 3: // past 2^31 once scaled by 10^4
+                    *f = static_cast<float>(b) * 1.0e-3f;
+                    break;
+                case 4:
+                    *f = (b & 1) != 0 ? -0.0f : 0.0f;
+                    break;
+                default: // a few values shared, so faces come out degenerate
+                    *f = static_cast<float>(b % 3);
+                    break;
+                }
+            }
+        }
+        meshes.push_back({m % 5 == 0 ? 0 : 4, v});
+    }
+    for (std::size_t mi = 0; mi < meshes.size(); ++mi) {
+        SCOPED_TRACE(mi);
+        const auto& [dec, pts] = meshes[mi];
+        std::vector<torvell::Vertex> v;
+        for (const P& p : pts) v.push_back({{p.x, p.y, p.z}});
+        std::vector<torvell::Corners> faces;
+        auto n = static_cast<std::uint16_t>(v.size());
+        for (int k = 0; k < 300 || faces.size() < 1; ++k)
+            faces.push_back({static_cast<std::uint16_t>(next() % n),
+                             static_cast<std::uint16_t>(next() % n),
+                             static_cast<std::uint16_t>(next() % n)});
+        if (v.size() == 3) faces = {{0, 1, 2}};
+        for (int path = 0; path < 2; ++path) {
+            torvell::opt_reset();
+            torvell::opt_set_dec(dec);
+            torvell::opt_set_vert(static_cast<unsigned>(v.size()));
+            opt_set_texture("T");
+            if (path == 0) torvell::opt_round_vertices(v.data(), static_cast<unsigned>(v.size()));
+            for (const torvell::Corners& f : faces) {
+                std::size_t before = opt_tables().tri_count;
+                if (path == 0) {
+                    torvell::opt_add_faces(v.data(), &f, 1);
+                } else {
+                    torvell::opt_add_face(v[f.a].v, v[f.c].v, v[f.b].v, f.a, f.c, f.b);
+                }
+                const float* a = v[f.a].v;
+                const float* b = v[f.c].v;
+                const float* c = v[f.b].v;
+                bool kept =
+                    torvell::degen_tri(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]) == 0;
+                ASSERT_EQ(opt_tables().tri_count - before, kept ? 1u : 0u)
+                    << "path " << path << ", face " << f.a << " " << f.c << " " << f.b;
+            }
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 # and every input that ever crashed the target (fuzz/regressions). Fails on
 # any crash, leak, sanitizer report, timeout or memory blow-up; the input
 # that caused it is printed so that it can be added to fuzz/regressions.
+# The time limit per input is short, so that a file whose cost grows faster
+# than its size counts as a hang.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -18,7 +20,7 @@ dirs=("$work/corpus" fuzz/corpus)
 
 # The target's scratch directory goes under $work/tmp.
 if ! TMPDIR="$work/tmp" build/fuzz/brennik_fuzz -dict=fuzz/brennik.dict \
-    -max_total_time=120 -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -max_total_time=120 -timeout=2 -rss_limit_mb=2048 -max_len=65536 \
     -artifact_prefix="$work/artifacts/" -print_final_stats=1 "${dirs[@]}" \
     > "$work/fuzz.log" 2>&1; then
   tail -n 80 "$work/fuzz.log"

@@ -1,6 +1,7 @@
 // Buffered reading of the scene file.
 #include "kaldor/chunk.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -21,22 +22,66 @@ float get_float(const unsigned char* q) {
 bool fill(std::size_t n) {
     Stream& s = stream;
     if (s.in == nullptr) return false;
-    std::size_t left = static_cast<std::size_t>(s.e - s.p);
     unsigned char* b = s.buf.get();
-    std::memmove(b, s.p, left);
-    s.base += static_cast<std::uint64_t>(s.p - b);
-    s.p = b;
-    s.e = b + left;
+    // Everything before `keep` may go. Plain forward reading keeps only the
+    // unread bytes and reads kReadBuf at a time; a pinned position or a
+    // long view may use more of the buffer.
+    const unsigned char* keep = s.p;
+    if (s.pin != kNoPos && s.pin >= s.base &&
+        s.pin - s.base < static_cast<std::uint64_t>(s.p - b)) {
+        const unsigned char* q = b + (s.pin - s.base);
+        if (static_cast<std::size_t>(s.e - q) <= kMaxBuf / 2 &&
+            static_cast<std::size_t>(s.p - q) + n <= kMaxBuf)
+            keep = q;
+    }
+    // Room for twice what must be there, so that each read brings at least
+    // as much as is kept.
+    std::size_t span = static_cast<std::size_t>(s.p - keep) + n;
+    std::size_t limit = std::clamp(2 * span, kReadBuf, kMaxBuf);
+    if (keep != b) {
+        std::size_t left = static_cast<std::size_t>(s.e - keep);
+        std::size_t drop = static_cast<std::size_t>(keep - b);
+        std::size_t at = static_cast<std::size_t>(s.p - keep);
+        std::memmove(b, keep, left);
+        s.base += drop;
+        s.p = b + at;
+        s.e = b + left;
+    }
     while (static_cast<std::size_t>(s.e - s.p) < n) {
-        std::size_t got = std::fread(b + left, 1, kReadBuf - left, s.in);
+        std::size_t used = static_cast<std::size_t>(s.e - b);
+        std::size_t got = std::fread(b + used, 1, limit - used, s.in);
         if (got == 0) {
             if (std::ferror(s.in)) unexpected_eof();
             return false;
         }
-        left += got;
-        s.e = b + left;
+        s.e = b + used + got;
     }
     return true;
+}
+
+std::uint64_t available(std::uint64_t pos, std::uint64_t end) {
+    Stream& s = stream;
+    std::uint64_t have;
+    if (s.size != kNoPos) {
+        have = s.size;
+    } else {
+        // A file of unknown size (a pipe): read ahead to see.
+        auto want = static_cast<std::size_t>(end - tell());
+        if (static_cast<std::size_t>(s.e - s.p) < want) fill(want);
+        have = s.base + static_cast<std::uint64_t>(s.e - s.buf.get());
+    }
+    if (have >= end) return end;
+    return have > pos ? have : pos;
+}
+
+const unsigned char* view(std::uint64_t pos, std::size_t n) {
+    Stream& s = stream;
+    const unsigned char* b = s.buf.get();
+    std::uint64_t have = s.base + static_cast<std::uint64_t>(s.e - b);
+    if (pos >= s.base && pos <= have && have - pos >= n) return b + (pos - s.base);
+    seek(pos);
+    if (static_cast<std::size_t>(s.e - s.p) < n && !fill(n)) unexpected_eof();
+    return s.p;
 }
 
 std::uint64_t tell() {
@@ -94,9 +139,21 @@ bool open_input(const std::string& name) {
     s.in = std::fopen(name.c_str(), "rb");
     if (s.in == nullptr) return false;
     std::setvbuf(s.in, nullptr, _IONBF, 0);
-    if (!s.buf) s.buf = std::make_unique<unsigned char[]>(kReadBuf);
+    if (!s.buf) s.buf = std::make_unique_for_overwrite<unsigned char[]>(kMaxBuf);
     s.p = s.e = s.buf.get();
     s.base = 0;
+    s.pin = kNoPos;
+    // The size lets a count of records be checked against the file at
+    // once, before the records are read.
+    s.size = kNoPos;
+    if (fseeko(s.in, 0, SEEK_END) == 0) {
+        off_t size = ftello(s.in);
+        if (size >= 0) s.size = static_cast<std::uint64_t>(size);
+    }
+    if (fseeko(s.in, 0, SEEK_SET) != 0) {
+        s.size = kNoPos;
+        std::clearerr(s.in);
+    }
     return true;
 }
 

@@ -18,22 +18,41 @@ struct Chunk {
     bool at_eof = false; // the header ran into the end of the file
 };
 
+inline constexpr std::uint64_t kNoPos = ~std::uint64_t{0};
+
 struct Stream {
     std::FILE* in = nullptr;
     std::unique_ptr<unsigned char[]> buf;
     const unsigned char* p = nullptr; // next byte
     const unsigned char* e = nullptr; // end of buffered data
     std::uint64_t base = 0;           // file position of buf[0]
-    char string[80] = {};             // read_string's buffer
+    std::uint64_t size = kNoPos;      // the file's size, kNoPos if unknown
+    // Bytes from this position on stay buffered while they lie behind the
+    // read position and within half the buffer of its end: records that are
+    // read later than the chunk that holds their count.
+    std::uint64_t pin = kNoPos;
+    char string[80] = {}; // read_string's buffer
 };
 
 extern Stream stream;
 
+// One read of plain forward reading; the buffer holds up to kMaxBuf bytes
+// when records are looked at out of order.
 inline constexpr std::size_t kReadBuf = 256 * 1024;
+inline constexpr std::size_t kMaxBuf = 2 * 1024 * 1024;
 
-// Makes at least n bytes (n <= 16) available at stream.p; false at the end
-// of the file.
+// Makes at least n bytes (n <= kMaxBuf / 2) available at stream.p; false at
+// the end of the file.
 bool fill(std::size_t n);
+
+// The end of the bytes of [pos, end) that the file holds: end, or the end
+// of the file when that comes first. pos is at or after the read position.
+std::uint64_t available(std::uint64_t pos, std::uint64_t end);
+
+// The n bytes (n <= kMaxBuf / 2) at file position pos, which the file
+// holds. The read position may move; the pointer is valid until the next
+// read.
+const unsigned char* view(std::uint64_t pos, std::size_t n);
 
 // Ends the run: body data was wanted past the end of the file.
 [[noreturn]] void unexpected_eof();

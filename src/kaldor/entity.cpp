@@ -1,5 +1,6 @@
 // Light entities of the main file, and the hand-off of each finished mesh
 // object to the optimizer.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -43,27 +44,96 @@ void write_spot(torvell::OutFile& f, const char* name, const float* pos, const f
     f.commit(origin_to_end(p, pos));
 }
 
-void write_mesh(torvell::OutFile& f, const Mesh& mesh) {
-    if (mesh.hidden != 0) return;
-    torvell::opt_set_vert(mesh.vertices);
+namespace {
+
+// Hands the faces to the optimizer; corner(k, slot) gives the point of
+// vertex k, slot telling the three corners of a face apart.
+template <class Corner> void add_faces(const Mesh& mesh, Corner&& corner) {
     const Material* texture = nullptr;
     for (std::size_t i = 0; i < mesh.face.size(); ++i) {
         const Face& face = mesh.face[i];
-        if (face.a >= mesh.vertex.size() || face.b >= mesh.vertex.size() ||
-            face.c >= mesh.vertex.size())
+        if (face.a >= mesh.vertices || face.b >= mesh.vertices || face.c >= mesh.vertices)
             torvell::abortmsg(std::string("Error: Face index out of range in object ") + mesh.name,
                               1);
-        const float* va = mesh.vertex[face.a].v;
-        const float* vb = mesh.vertex[face.b].v;
-        const float* vc = mesh.vertex[face.c].v;
+        const float* va = corner(face.a, 0);
+        const float* vb = corner(face.b, 1);
+        const float* vc = corner(face.c, 2);
         // The optimizer skips the look-up while the name stays the same, so
         // a run of faces of one material needs only its first call.
-        if (mesh.mtl[i] != texture) {
-            texture = mesh.mtl[i];
+        const Material* mtl = mesh.mtl.empty() ? mesh.all_mtl : mesh.mtl[i];
+        if (mtl != texture) {
+            texture = mtl;
             torvell::opt_set_texture(texture->name);
         }
         // Corners in the order a, c, b: the face's winding reversed.
         torvell::opt_add_face(va, vc, vb, face.a, face.c, face.b);
+    }
+}
+
+} // namespace
+
+void write_mesh(torvell::OutFile& f, Mesh& mesh) {
+    if (mesh.hidden != 0) return;
+    // The tables are sized for the points the faces can use: a count that
+    // claims many points costs nothing for an object of few faces.
+    torvell::opt_set_vert(std::min(mesh.vertices, 3 * mesh.faces));
+    if (mesh.face_later) {
+        torvell::or_abort("Out of memory allocating mesh", [&] { mesh.face.resize(mesh.faces); });
+        const unsigned char* q = view(mesh.face_at, 8 * std::size_t{mesh.faces});
+        for (Face& face : mesh.face) {
+            face.a = get16(q);
+            face.b = get16(q + 2);
+            face.c = get16(q + 4);
+            q += 8;
+        }
+    }
+    if (!mesh.vertex_later && mesh.vertices <= 3 * mesh.faces) {
+        // Every point is announced (see opt_set_vert above): the points are
+        // rounded at once and the faces go over in runs of one material,
+        // once none of them names a missing point.
+        const std::vector<Point3>& v = mesh.vertex;
+        for (const Face& face : mesh.face)
+            if (face.a >= mesh.vertices || face.b >= mesh.vertices || face.c >= mesh.vertices)
+                torvell::abortmsg(
+                    std::string("Error: Face index out of range in object ") + mesh.name, 1);
+        torvell::opt_round_vertices(v.data(), static_cast<unsigned>(v.size()));
+        const Material* texture = nullptr;
+        for (std::size_t i = 0; i < mesh.face.size();) {
+            const Material* mtl = mesh.mtl.empty() ? mesh.all_mtl : mesh.mtl[i];
+            std::size_t end = i + 1;
+            if (!mesh.mtl.empty())
+                while (end < mesh.face.size() && mesh.mtl[end] == mtl) ++end;
+            else
+                end = mesh.face.size();
+            if (mtl != texture) {
+                texture = mtl;
+                torvell::opt_set_texture(texture->name);
+            }
+            torvell::opt_add_faces(v.data(), mesh.face.data() + i, end - i);
+            i = end;
+        }
+    } else if (!mesh.vertex_later) {
+        const std::vector<Point3>& v = mesh.vertex;
+        torvell::opt_round_vertices(v.data(), static_cast<unsigned>(v.size()));
+        add_faces(mesh, [&v](unsigned k, int) { return v[k].v; });
+    } else {
+        // Only the points that faces use are decoded, so a long array that
+        // few faces use costs little.
+        unsigned used = 0;
+        for (const Face& face : mesh.face) {
+            unsigned top = std::max({face.a, face.b, face.c}) + 1u;
+            if (top > used) used = top;
+        }
+        if (used > mesh.vertices) used = mesh.vertices;
+        const unsigned char* q = view(mesh.vertex_at, 12 * std::size_t{used});
+        float pt[3][3];
+        add_faces(mesh, [q, &pt](unsigned k, int slot) {
+            const unsigned char* r = q + 12 * std::size_t{k};
+            pt[slot][0] = get_float(r);
+            pt[slot][1] = get_float(r + 4);
+            pt[slot][2] = get_float(r + 8);
+            return static_cast<const float*>(pt[slot]);
+        });
     }
     // Everything written to the main file so far is on disk before the
     // object's brush is written.

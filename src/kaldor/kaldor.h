@@ -54,25 +54,30 @@ struct MatProp {
 };
 
 // One triangle as 0-based indices into its mesh's vertices.
-struct Face {
-    std::uint16_t a = 0;
-    std::uint16_t b = 0;
-    std::uint16_t c = 0;
-};
+using Face = torvell::Corners;
 
-struct Point3 {
-    float v[3];
-};
+using Point3 = torvell::Vertex;
 
 // One triangle-mesh object.
+//
+// A count may claim more records than its array's chunk holds; the records
+// then run on into whatever follows the chunk. Such records are read only
+// when the mesh is handed on, from the file position kept here, so that an
+// array that a later one replaces costs nothing.
 struct Mesh {
     char name[80] = {};
     char given_name[80] = {}; // the name before cleanup, for its keyword
     unsigned vertices = 0;
-    std::vector<Point3> vertex;
+    std::vector<Point3> vertex; // the points, unless vertex_later
+    bool vertex_later = false;
+    std::uint64_t vertex_at = 0; // file position of the points read later
     unsigned faces = 0;
-    std::vector<Face> face;
+    std::vector<Face> face; // the faces, unless face_later
+    bool face_later = false;
+    std::uint64_t face_at = 0;
+    // Each face's material; empty when every face has `all_mtl`.
     std::vector<const Material*> mtl;
+    const Material* all_mtl = nullptr;
     Matrix matrix = {};
     Matrix invmatrix = {};
     Vector center = {};

@@ -1,5 +1,8 @@
 // Named objects and their triangle meshes: vertices, faces and the material
 // of every face.
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -14,6 +17,19 @@ namespace {
 using torvell::abortmsg;
 using torvell::or_abort;
 
+// Records are taken from the buffer this many at a time.
+constexpr std::size_t kBlock = 4096;
+
+// The position the stream keeps buffered for the current mesh: the first
+// record it reads later, or the first group number still to apply.
+void update_pin() {
+    const Mesh& m = rd.mesh;
+    std::uint64_t pin = rd.groups.first_pending();
+    if (m.vertex_later && m.vertex_at < pin) pin = m.vertex_at;
+    if (m.face_later && m.face_at < pin) pin = m.face_at;
+    stream.pin = pin;
+}
+
 // Starts the mesh of the current named object. The arrays keep their
 // capacity from the previous mesh; only one mesh exists at a time.
 void create_mesh(const char* name) {
@@ -22,9 +38,12 @@ void create_mesh(const char* name) {
     torvell::copy_name(m.given_name, rd.given_name);
     m.vertices = 0;
     m.vertex.clear();
+    m.vertex_later = false;
     m.faces = 0;
     m.face.clear();
+    m.face_later = false;
     m.mtl.clear();
+    m.all_mtl = nullptr;
     vect::mat_identity(m.matrix);
     vect::mat_identity(m.invmatrix);
     vect::vect_init(m.center, 0.0f, 0.0f, 0.0f);
@@ -32,35 +51,62 @@ void create_mesh(const char* name) {
     m.hidden = 0;
     m.shadow = 1;
     rd.have_mesh = true;
+    update_pin();
 }
 
 void free_mesh_data(Mesh& m) {
     m.vertex.clear();
+    m.vertex_later = false;
     m.face.clear();
+    m.face_later = false;
     m.mtl.clear();
+    update_pin();
 }
 
-void parse_point_array() {
+void parse_point_array(const Chunk* chunk) {
     Mesh& m = rd.mesh;
     unsigned n = read_word();
     m.vertices = n;
-    or_abort("Out of memory allocating mesh", [&] { m.vertex.resize(n); });
-    for (Point3& p : m.vertex) read_point(p.v);
+    std::uint64_t at = tell();
+    std::uint64_t end = at + 12 * std::uint64_t{n};
+    if (end <= chunk->end) {
+        m.vertex_later = false;
+        or_abort("Out of memory allocating mesh", [&] { m.vertex.resize(n); });
+        // In blocks: the records are little-endian floats, as the host's are
+        // on most machines.
+        static_assert(sizeof(Point3) == 12);
+        for (std::size_t i = 0; i < n;) {
+            std::size_t k = std::min<std::size_t>(n - i, kBlock);
+            const unsigned char* q = need(12 * k);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(m.vertex.data() + i, q, 12 * k);
+            } else {
+                for (std::size_t j = 0; j < k; ++j, q += 12) {
+                    float* v = m.vertex[i + j].v;
+                    v[0] = get_float(q);
+                    v[1] = get_float(q + 4);
+                    v[2] = get_float(q + 8);
+                }
+            }
+            i += k;
+        }
+    } else {
+        if (available(at, end) < end) unexpected_eof();
+        m.vertex.clear();
+        m.vertex_later = true;
+        m.vertex_at = at;
+    }
+    update_pin();
 }
 
-void parse_msh_mat_group() {
-    Mesh& m = rd.mesh;
+void parse_msh_mat_group(const Chunk* chunk) {
     char name[80];
     torvell::copy_name(name, read_string());
     torvell::cleanup_name(name);
     const Material* material = update_materials(name, 0);
     unsigned count = read_word();
-    for (unsigned i = 0; i < count; ++i) {
-        unsigned f = read_word();
-        if (f >= m.faces)
-            abortmsg(std::string("Error: Face index out of range in object ") + m.name, 1);
-        m.mtl[f] = material;
-    }
+    rd.groups.add(tell(), count, material, chunk->end);
+    update_pin();
 }
 
 void parse_smooth_group() {}
@@ -69,23 +115,48 @@ void parse_face_array(const Chunk* mainchunk) {
     Mesh& m = rd.mesh;
     unsigned n = read_word();
     m.faces = n;
+    std::uint64_t at = tell();
+    std::uint64_t end = at + 8 * std::uint64_t{n};
+    m.all_mtl = nullptr;
+    if (end > mainchunk->end) {
+        // The records run past the chunk, so no group follows them: every
+        // face takes the default material.
+        if (available(at, end) < end) unexpected_eof();
+        m.face.clear();
+        m.mtl.clear();
+        m.face_later = true;
+        m.face_at = at;
+        if (n > 0) m.all_mtl = update_materials("Default", 0);
+        update_pin();
+        return;
+    }
+    m.face_later = false;
     or_abort("Out of memory allocating mesh", [&] {
         m.face.resize(n);
         m.mtl.assign(n, nullptr);
     });
-    for (Face& f : m.face) {
-        const unsigned char* q = need(8);
-        f.a = get16(q);
-        f.b = get16(q + 2);
-        f.c = get16(q + 4);
-        // q + 6: the face's flags, not kept
+    for (std::size_t i = 0; i < n;) {
+        std::size_t k = std::min<std::size_t>(n - i, kBlock);
+        const unsigned char* q = need(8 * k);
+        for (std::size_t j = 0; j < k; ++j, q += 8) {
+            Face& f = m.face[i + j];
+            f.a = get16(q);
+            f.b = get16(q + 2);
+            f.c = get16(q + 4);
+            // q + 6: the face's flags, not kept
+        }
+        i += k;
     }
+    update_pin();
+    or_abort("Out of memory allocating mesh", [&] { rd.groups.start(n, &m.mtl); });
     walk(*mainchunk, [](const Chunk& sub) {
         if (sub.tag == 0x4130)
-            parse_msh_mat_group();
+            parse_msh_mat_group(&sub);
         else if (sub.tag == 0x4150)
             parse_smooth_group();
     });
+    rd.groups.finish();
+    update_pin();
     const Material* fallback = nullptr;
     for (const Material*& material : m.mtl) {
         if (material != nullptr) continue;
@@ -102,7 +173,7 @@ void parse_n_tri_object(const Chunk* mainchunk) {
     walk(*mainchunk, [](const Chunk& sub) {
         switch (sub.tag) {
         case 0x4110:
-            parse_point_array();
+            parse_point_array(&sub);
             break;
         case 0x4120:
             parse_face_array(&sub);
@@ -117,6 +188,137 @@ void parse_n_tri_object(const Chunk* mainchunk) {
 }
 
 } // namespace
+
+void Groups::start(unsigned faces, std::vector<const Material*>* mtl) {
+    faces_ = faces;
+    mtl_ = mtl;
+    owner_.assign(faces, 0);
+    seq_ = 0;
+    for (int par = 0; par < 2; ++par) {
+        pending_[par].clear();
+        good_from_[par] = good_to_[par] = kNoPos;
+    }
+}
+
+std::uint64_t Groups::first_pending() const {
+    std::uint64_t first = kNoPos;
+    for (const std::vector<Segment>& v : pending_)
+        if (!v.empty() && v.back().from < first) first = v.back().from;
+    return first;
+}
+
+// Checks the numbers at from, from + 2, ... below `to`: each must lie in
+// the file and name a face. Positions of one parity checked before stay
+// checked, so overlapping groups read each stretch once.
+void Groups::check(std::uint64_t from, std::uint64_t to) {
+    int par = static_cast<int>(from & 1);
+    if (good_to_[par] != kNoPos && from >= good_from_[par] && from <= good_to_[par]) {
+        from = good_to_[par];
+    } else {
+        good_from_[par] = good_to_[par] = from;
+    }
+    if (from >= to) return;
+    std::uint64_t have = available(from, to);
+    std::uint64_t stop = from + (have - from) / 2 * 2;
+    constexpr std::uint64_t kPiece = 64 * 1024;
+    for (std::uint64_t pos = from; pos < stop;) {
+        std::uint64_t len = stop - pos < kPiece ? stop - pos : kPiece;
+        const unsigned char* q = view(pos, static_cast<std::size_t>(len));
+        for (std::uint64_t i = 0; i < len; i += 2)
+            if (get16(q + i) >= faces_)
+                abortmsg(std::string("Error: Face index out of range in object ") + rd.mesh.name,
+                         1);
+        pos += len;
+    }
+    good_to_[par] = stop;
+    if (stop < to) unexpected_eof();
+}
+
+void Groups::check_apply(std::uint64_t from, std::uint64_t to, std::uint32_t owner,
+                         const Material* material) {
+    std::uint64_t have = available(from, to);
+    auto len = static_cast<std::size_t>((have - from) / 2 * 2);
+    if (len > 0) {
+        const unsigned char* q = view(from, len);
+        std::vector<const Material*>& mtl = *mtl_;
+        for (std::size_t i = 0; i < len; i += 2) {
+            unsigned f = get16(q + i);
+            if (f >= faces_)
+                abortmsg(std::string("Error: Face index out of range in object ") + rd.mesh.name,
+                         1);
+            if (owner > owner_[f]) {
+                owner_[f] = owner;
+                mtl[f] = material;
+            }
+        }
+    }
+    if (from + len < to) unexpected_eof();
+}
+
+void Groups::apply(std::uint64_t from, std::uint64_t to, std::uint32_t owner,
+                   const Material* material) {
+    if (from >= to) return;
+    std::size_t len = static_cast<std::size_t>((to - from + 1) / 2 * 2);
+    const unsigned char* q = view(from, len);
+    std::vector<const Material*>& mtl = *mtl_;
+    for (std::size_t i = 0; i < len; i += 2) {
+        unsigned f = get16(q + i);
+        if (owner > owner_[f]) {
+            owner_[f] = owner;
+            mtl[f] = material;
+        }
+    }
+}
+
+// Applies every pending number before file position `before`: no later
+// group starts that early, so those numbers are final.
+void Groups::settle(std::uint64_t before) {
+    for (std::vector<Segment>& v : pending_) {
+        while (!v.empty() && v.back().from < before) {
+            Segment& s = v.back();
+            if (s.to <= before) {
+                Segment done = s;
+                v.pop_back();
+                apply(done.from, done.to, done.owner, done.material);
+            } else {
+                std::uint64_t cut = s.from + (before - s.from + 1) / 2 * 2;
+                apply(s.from, cut, s.owner, s.material);
+                s.from = cut;
+            }
+        }
+    }
+}
+
+void Groups::add(std::uint64_t at, unsigned count, const Material* material,
+                 std::uint64_t chunk_end) {
+    std::uint64_t to = at + 2 * std::uint64_t{count};
+    if (to <= chunk_end) {
+        // The numbers lie in the group's own chunk, where no later group
+        // starts: final at once, checked and applied in one pass.
+        settle(at);
+        std::vector<Segment>& v = pending_[at & 1];
+        while (!v.empty() && v.back().to <= to) v.pop_back();
+        if (!v.empty() && v.back().from < to) v.back().from = to;
+        ++seq_;
+        check_apply(at, to, seq_, material);
+        return;
+    }
+    check(at, to);
+    settle(at);
+    // The new group takes over the pending numbers of its parity that it
+    // covers; a later one that names the same face must win, and it will
+    // name it at the same position.
+    std::vector<Segment>& v = pending_[at & 1];
+    while (!v.empty() && v.back().to <= to) v.pop_back();
+    if (!v.empty() && v.back().from < to) v.back().from = to;
+    ++seq_;
+    if (at < to) v.push_back(Segment{at, to, seq_, material});
+}
+
+void Groups::finish() {
+    settle(kNoPos);
+    mtl_ = nullptr;
+}
 
 void parse_named_object(const Chunk* mainchunk) {
     torvell::copy_name(rd.given_name, read_string());

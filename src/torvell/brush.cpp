@@ -26,30 +26,117 @@ char* print_point(char* p, const std::int64_t* v) {
     return vect::format_whole(p, static_cast<double>(v[2]));
 }
 
+// A vtable point with the place that keeps its text. A text printed now
+// is kept only after the plane is composed: read back at once, the bytes
+// just stored one or two at a time would stall the copy.
+struct CachedPoint {
+    const float* v;
+    char* text;
+    std::uint8_t* len;
+    mutable const char* fresh = nullptr;
+    mutable std::uint8_t fresh_len = 0;
+
+    void keep() const {
+        if (fresh == nullptr) return;
+        std::memcpy(text, fresh, sizeof(ObjectTables::PointText)); // within the room reserved
+        *len = fresh_len;
+    }
+};
+char* print_point(char* p, const CachedPoint* c) {
+    if (*c->len == 0) {
+        char* end = print_point(p, c->v);
+        auto n = static_cast<std::size_t>(end - p);
+        if (n <= sizeof(ObjectTables::PointText)) {
+            c->fresh = p;
+            c->fresh_len = static_cast<std::uint8_t>(n);
+        }
+        return end;
+    }
+    std::memcpy(p, c->text, sizeof(ObjectTables::PointText));
+    return p + *c->len;
+}
+
 // "\t\n( a ) ( b ) ( c ) TEXTURE 0 0 0 1.0 1.0": one plane, the same text
 // for the corners of a triangle and for the whole-number points of a mode.
-template <class T>
-void write_plane(OutFile& f, const T* a, const T* b, const T* c, const std::string& texture) {
-    char* p = f.reserve(3 * vect::kMaxPoint + texture.size() + 32);
+// The texture is a name, or the prepared end of the line that holds it.
+std::size_t tail_room(const std::string& texture) {
+    return texture.size() + 32;
+}
+char* put_tail(char* p, const std::string& texture) {
+    p = append(p, " ) ");
+    p = append(p, texture);
+    return append(p, " 0 0 0 1.0 1.0");
+}
+std::size_t tail_room(const ObjectTables::PlaneTail&) {
+    return sizeof(ObjectTables::PlaneTail::text);
+}
+char* put_tail(char* p, const ObjectTables::PlaneTail& tail) {
+    std::memcpy(p, tail.text, sizeof tail.text);
+    return p + tail.len;
+}
+
+template <class T, class Texture>
+void write_plane(OutFile& f, const T* a, const T* b, const T* c, const Texture& texture) {
+    char* p = f.reserve(3 * vect::kMaxPoint + tail_room(texture));
     p = append(p, "\t\n( ");
     p = print_point(p, a);
     p = append(p, " ) ( ");
     p = print_point(p, b);
     p = append(p, " ) ( ");
     p = print_point(p, c);
-    p = append(p, " ) ");
-    p = append(p, texture);
-    p = append(p, " 0 0 0 1.0 1.0");
-    f.commit(p);
+    f.commit(put_tail(p, texture));
+}
+
+// The line ends of the object's textures.
+void prepare_tails(ObjectTables& t) {
+    or_abort("Insufficient memory for brushes.", [&] { t.tails.resize(t.ttable.size()); });
+    for (std::size_t i = 0; i < t.ttable.size(); ++i) {
+        ObjectTables::PlaneTail& tail = t.tails[i];
+        char* end = put_tail(tail.text, t.ttable[i]);
+        tail.len = static_cast<std::uint8_t>(end - tail.text);
+    }
+}
+
+CachedPoint cached(ObjectTables& t, std::uint32_t i) {
+    return CachedPoint{t.vtable[i].v, t.ptext[i].text, &t.ptext_len[i]};
 }
 
 void write_pov20_triangle(OutFile& f, const Triangle& tri) {
-    const ObjectTables& t = opt.obj;
-    write_plane(f, t.vtable[tri.vert[0]].v, t.vtable[tri.vert[1]].v, t.vtable[tri.vert[2]].v,
-                t.ttable[tri.text_index]);
+    ObjectTables& t = opt.obj;
+    const CachedPoint a = cached(t, tri.vert[0]);
+    const CachedPoint b = cached(t, tri.vert[1]);
+    const CachedPoint c = cached(t, tri.vert[2]);
+    write_plane(f, &a, &b, &c, t.tails[tri.text_index]);
+    a.keep();
+    b.keep();
+    c.keep();
 }
 
 void write_pov20_tree(OutFile& f, const GroupTree& gnode) {
+    ObjectTables& t = opt.obj;
+    prepare_tails(t);
+    // Every other triangle is printed, so a point is printed about 1.5 times
+    // per triangle for each of its table entries; keeping its text pays
+    // only where points are in more triangles than that, as in a closed
+    // grid, not in a strip or a mesh of as many faces as points.
+    if (2 * gnode.index.size() < 3 * t.vtable.size()) {
+        f.put("{");
+        for (const Triangle& tri : gnode.index) {
+            if (++opt.timr > 1) opt.timr = 0;
+            if (opt.timr == 0)
+                write_plane(f, t.vtable[tri.vert[0]].v, t.vtable[tri.vert[1]].v,
+                            t.vtable[tri.vert[2]].v, t.tails[tri.text_index]);
+        }
+        f.put("\n}\n");
+        return;
+    }
+    or_abort("Insufficient memory for brushes.", [&] {
+        t.ptext_len.assign(t.vtable.size(), 0);
+        if (t.ptext_size < t.vtable.size()) {
+            t.ptext = std::make_unique_for_overwrite<ObjectTables::PointText[]>(t.vtable.size());
+            t.ptext_size = t.vtable.size();
+        }
+    });
     f.put("{");
     for (const Triangle& tri : gnode.index) {
         if (++opt.timr > 1) opt.timr = 0;

@@ -42,7 +42,14 @@ void opt_set_quiet(int quiet) {
 
 void opt_set_vert(unsigned vert) {
     opt.vert_init = vert;
-    or_abort("Insufficient memory for vertices.", [&] { opt.obj.vmap.assign(vert, kNone); });
+    ObjectTables& t = opt.obj;
+    or_abort("Insufficient memory for vertices.", [&] {
+        t.vmap.assign(vert, kNone);
+        if (t.rounded_size < vert) {
+            t.rounded = std::make_unique_for_overwrite<Point[]>(vert);
+            t.rounded_size = vert;
+        }
+    });
 }
 
 namespace {

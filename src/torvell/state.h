@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,20 @@
 #include "torvell/outfile.h"
 #include "vect/vect.h"
 
+// For the few helpers of the per-face path that must be inlined into it
+// whatever the compiler's size estimate says.
+#if defined(__GNUC__)
+#define BRENNIK_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define BRENNIK_INLINE __forceinline
+#else
+#define BRENNIK_INLINE inline
+#endif
+
 namespace torvell {
 
 inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kRounded = 0xFFFFFFFEu;
 
 // One accepted face: corner indices into vtable in the order given, and
 // its texture.
@@ -52,10 +64,29 @@ struct ObjectTables {
     std::vector<Slot> slots;
     std::uint32_t hash_mask = 0;
     bool hash_ready = false; // sized for this object
-    // vtable index of each vertex of the current mesh, kNone until met;
-    // reset by opt_set_vert.
+    // vtable index of each vertex of the current mesh: kNone until met,
+    // kRounded once `rounded` holds its point rounded for the degenerate
+    // test; reset by opt_set_vert.
     std::vector<std::uint32_t> vmap;
+    std::unique_ptr<Point[]> rounded;
+    std::size_t rounded_size = 0;
     std::vector<std::string> ttable;
+    // The text of each vtable point once printed ("x, y, z"), kept because
+    // a point is in several planes: its length, 0 until then (or when it is
+    // too long to keep), and its bytes, not cleared between objects.
+    struct PointText {
+        char text[32];
+    };
+    // The end of a plane line for each texture: " ) NAME 0 0 0 1.0 1.0",
+    // copied whole (names are at most 63 characters).
+    struct PlaneTail {
+        char text[80];
+        std::uint8_t len;
+    };
+    std::vector<PlaneTail> tails;
+    std::vector<std::uint8_t> ptext_len;
+    std::unique_ptr<PointText[]> ptext;
+    std::size_t ptext_size = 0;
     char last_texture[64] = {};
     bool have_last = false;
     std::uint32_t texture_index = 0;

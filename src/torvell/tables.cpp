@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "torvell/state.h"
 #include "torvell/torvell.h"
 
@@ -148,13 +152,17 @@ std::uint32_t vert_lookup(float x, float y, float z) {
 }
 
 // Enters a point that needs no look-up (see corner_lookup) as a new entry.
-std::uint32_t add_unhashed(const float* v) {
+BRENNIK_INLINE std::uint32_t add_unhashed(const float* v) {
     ObjectTables& t = opt.obj;
     auto index = static_cast<std::uint32_t>(t.vtable.size());
-    or_abort("Insufficient memory for vertices.\n", [&] {
-        t.vtable.push_back(Point{{v[0], v[1], v[2]}});
-        if (t.hash_ready && t.hash_mask == 0) t.chain.push_back(kNone);
-    });
+    if (index < t.vtable.capacity() && !(t.hash_ready && t.hash_mask == 0)) {
+        t.vtable.push_back(Point{{v[0], v[1], v[2]}}); // room reserved: cannot fail
+    } else {
+        or_abort("Insufficient memory for vertices.\n", [&] {
+            t.vtable.push_back(Point{{v[0], v[1], v[2]}});
+            if (t.hash_ready && t.hash_mask == 0) t.chain.push_back(kNone);
+        });
+    }
     if (t.vtable.size() > t.vmax) t.vmax = t.vtable.size() + 100;
     return index;
 }
@@ -167,16 +175,16 @@ std::uint32_t add_unhashed(const float* v) {
 //   same bits and print the same from separate entries. So only points
 //   with a zero coordinate go through the vertex hash (they can equal no
 //   point outside it); the others, first met, take a new entry at once.
-std::uint32_t corner_lookup(const float* v, std::uint32_t i) {
+BRENNIK_INLINE std::uint32_t corner_lookup(const float* v, std::uint32_t i) {
     std::vector<std::uint32_t>& vmap = opt.obj.vmap;
-    if (i < vmap.size() && vmap[i] != kNone) return vmap[i];
+    if (i < vmap.size() && vmap[i] < kRounded) return vmap[i];
     bool zero = v[0] == 0.0f || v[1] == 0.0f || v[2] == 0.0f;
     std::uint32_t index = zero ? vert_lookup(v[0], v[1], v[2]) : add_unhashed(v);
     if (i < vmap.size() && v[0] == v[0] && v[1] == v[1] && v[2] == v[2]) vmap[i] = index;
     return index;
 }
 
-Triangle make_triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+BRENNIK_INLINE Triangle make_triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     const ObjectTables& t = opt.obj;
     Triangle tri{};
     tri.vert[0] = a;
@@ -188,9 +196,28 @@ Triangle make_triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     return tri;
 }
 
-void add_triangle(const Triangle& tri) {
+BRENNIK_INLINE void add_triangle(const Triangle& tri) {
     ObjectTables& t = opt.obj;
     or_abort("Insufficient memory for new triangles.", [&] { t.groot.index.push_back(tri); });
+    ++t.groot.obj_cnt;
+}
+
+// The same, written in place field by field: a triangle composed on the
+// stack and copied would store its one-byte fields and load them back as a
+// word, which the processor cannot forward.
+BRENNIK_INLINE void add_triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    ObjectTables& t = opt.obj;
+    std::vector<Triangle>& v = t.groot.index;
+    if (v.size() == v.capacity())
+        or_abort("Insufficient memory for new triangles.", [&] { v.reserve(2 * v.size() + 64); });
+    v.emplace_back();
+    Triangle& tri = v.back();
+    tri.vert[0] = a;
+    tri.vert[1] = b;
+    tri.vert[2] = c;
+    tri.text_index = t.texture_index;
+    tri.text_type = t.texture_type;
+    tri.flag = 0;
     ++t.groot.obj_cnt;
 }
 
@@ -206,7 +233,7 @@ namespace {
 
 // floor(x), exactly, without a library call: magnitudes of 2^52 and more
 // are whole already, and so are infinities; NaN stays NaN.
-double floor_exact(double x) {
+BRENNIK_INLINE double floor_exact(double x) {
     if (!(std::fabs(x) < 4503599627370496.0)) return x;
     auto t = static_cast<double>(static_cast<long long>(x));
     return t > x ? t - 1.0 : t;
@@ -239,6 +266,47 @@ bool clearly_not_degenerate(float ax, float ay, float az, float bx, float by, fl
     return nx * nx + ny * ny + nz * nz > 4 * 3 * bound * bound;
 }
 
+namespace {
+
+BRENNIK_INLINE void round_point(float* r, const float* v) {
+    double fact = opt.fact;
+    for (int k = 0; k < 3; ++k)
+        r[k] = static_cast<float>(floor_exact(static_cast<double>(v[k]) * fact + 0.5) / fact);
+}
+
+// Vertex i's point v rounded to the decimal places, rounded once per mesh
+// vertex: from the mesh's cache, or into `scratch` for a vertex beyond it.
+BRENNIK_INLINE const float* rounded_point(const float* v, std::uint32_t i, float* scratch) {
+    ObjectTables& t = opt.obj;
+    if (i >= t.vmap.size()) {
+        round_point(scratch, v);
+        return scratch;
+    }
+    float* r = t.rounded[i].v;
+    if (t.vmap[i] == kNone) {
+        round_point(r, v);
+        t.vmap[i] = kRounded;
+    }
+    return r;
+}
+
+// The degenerate test on rounded corners: differences in float, the cross
+// product in double rounded to float, its length in double rounded to
+// float, below 1e-8. A squared length of 1e-15 or more has a root above
+// 3e-8, whose float is above the limit, so the root is taken only below.
+BRENNIK_INLINE bool degenerate_rounded(const float* a, const float* b, const float* c) {
+    float ab[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    float ac[3] = {a[0] - c[0], a[1] - c[1], a[2] - c[2]};
+    float norm[3];
+    vect::vect_cross(norm, ab, ac);
+    double x = norm[0], y = norm[1], z = norm[2];
+    double s = x * x + y * y + z * z;
+    if (s >= 1.0e-15) return false;
+    return static_cast<double>(vect::vect_mag(norm)) < 1.0e-8;
+}
+
+} // namespace
+
 int degen_tri(float ax, float ay, float az, float bx, float by, float bz, float cx, float cy,
               float cz) {
     if (clearly_not_degenerate(ax, ay, az, bx, by, bz, cx, cy, cz)) return 0;
@@ -255,6 +323,66 @@ int degen_tri(float ax, float ay, float az, float bx, float by, float bz, float 
     vect::vect_cross(norm, ab, ac);
     float mag = vect::vect_mag(norm);
     return static_cast<double>(mag) < 1.0e-8 ? 1 : 0;
+}
+
+#if defined(__SSE2__) || defined(_M_X64)
+namespace {
+
+// round_point on the six coordinates of two points, two at a time: the same
+// operations on each lane (multiply, add, floor, divide, round to float),
+// the floor through 32-bit integers. False, with nothing stored, when a
+// value is out of that range (or not a number). Each float is stored by
+// itself: stored in pairs and loaded back as points, they would stall.
+bool round_two(float* out0, float* out1, const float* in0, const float* in1) {
+    const __m128d fact = _mm_set1_pd(opt.fact);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d limit = _mm_set1_pd(2147483647.0);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128 in[3] = {_mm_setr_ps(in0[0], in0[1], 0.0f, 0.0f),
+                          _mm_setr_ps(in0[2], in1[0], 0.0f, 0.0f),
+                          _mm_setr_ps(in1[1], in1[2], 0.0f, 0.0f)};
+    __m128d x[3];
+    int ok = 3;
+    for (int k = 0; k < 3; ++k) {
+        x[k] = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(in[k]), fact), half);
+        ok &= _mm_movemask_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, x[k]), limit));
+    }
+    if (ok != 3) return false;
+    __m128 r[3];
+    for (int k = 0; k < 3; ++k) {
+        __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x[k]));
+        t = _mm_sub_pd(t, _mm_and_pd(_mm_cmpgt_pd(t, x[k]), one));
+        r[k] = _mm_cvtpd_ps(_mm_div_pd(t, fact));
+    }
+    float* dst[6] = {out0, out0 + 1, out0 + 2, out1, out1 + 1, out1 + 2};
+    for (int k = 0; k < 3; ++k) {
+        _mm_store_ss(dst[2 * k], r[k]);
+        _mm_store_ss(dst[2 * k + 1], _mm_shuffle_ps(r[k], r[k], 1));
+    }
+    return true;
+}
+
+} // namespace
+#endif
+
+void opt_round_vertices(const Vertex* points, unsigned n) {
+    ObjectTables& t = opt.obj;
+    if (n > t.vmap.size()) n = static_cast<unsigned>(t.vmap.size());
+    unsigned i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    for (; i + 1 < n; i += 2) {
+        if (!round_two(t.rounded[i].v, t.rounded[i + 1].v, points[i].v, points[i + 1].v)) {
+            round_point(t.rounded[i].v, points[i].v);
+            round_point(t.rounded[i + 1].v, points[i + 1].v);
+        }
+        t.vmap[i] = t.vmap[i + 1] = kRounded;
+    }
+#endif
+    for (; i < n; ++i) {
+        round_point(t.rounded[i].v, points[i].v);
+        t.vmap[i] = kRounded;
+    }
 }
 
 void opt_set_texture(const char* texture_name) {
@@ -284,13 +412,30 @@ int opt_add_tri(float ax, float ay, float az, float bx, float by, float bz, floa
 
 int opt_add_face(const float* a, const float* b, const float* c, unsigned ia, unsigned ib,
                  unsigned ic) {
-    if (degen_tri(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]) != 0) return -1;
+    float sa[3], sb[3], sc[3];
+    if (degenerate_rounded(rounded_point(a, ia, sa), rounded_point(b, ib, sb),
+                           rounded_point(c, ic, sc)))
+        return -1;
     if (opt.obj.initialized == 0) init_object();
     std::uint32_t va = corner_lookup(a, ia);
     std::uint32_t vb = corner_lookup(b, ib);
     std::uint32_t vc = corner_lookup(c, ic);
-    add_triangle(make_triangle(va, vb, vc));
+    add_triangle(va, vb, vc);
     return 0;
+}
+
+void opt_add_faces(const Vertex* points, const Corners* faces, std::size_t count) {
+    ObjectTables& t = opt.obj;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Corners& f = faces[k];
+        const std::uint32_t i0 = f.a, i1 = f.c, i2 = f.b;
+        if (degenerate_rounded(t.rounded[i0].v, t.rounded[i1].v, t.rounded[i2].v)) continue;
+        if (t.initialized == 0) init_object();
+        std::uint32_t v0 = corner_lookup(points[i0].v, i0);
+        std::uint32_t v1 = corner_lookup(points[i1].v, i1);
+        std::uint32_t v2 = corner_lookup(points[i2].v, i2);
+        add_triangle(v0, v1, v2);
+    }
 }
 
 void cleanup_object() {

@@ -61,6 +61,21 @@ void opt_set_smooth(float smooth);
 void opt_set_quiet(int quiet);
 void opt_set_vert(unsigned vert);
 
+// One point of a mesh.
+struct Vertex {
+    float v[3];
+};
+// One triangle as three vertex numbers of its mesh.
+struct Corners {
+    std::uint16_t a = 0;
+    std::uint16_t b = 0;
+    std::uint16_t c = 0;
+};
+// Rounds the first n points of the mesh announced by opt_set_vert for the
+// degenerate test, all at once, ahead of its faces (opt_add_face rounds
+// any other point when its first face comes).
+void opt_round_vertices(const Vertex* points, unsigned n);
+
 // Fixes the main and include file names (the include name is the main name
 // with extension "map" unless inc_name is given) and refuses equal names,
 // ignoring ASCII letter case. Touches no file.
@@ -80,6 +95,11 @@ int opt_add_tri(float ax, float ay, float az, float bx, float by, float bz, floa
 // the mesh announced by opt_set_vert: a vertex met again needs no look-up.
 int opt_add_face(const float* a, const float* b, const float* c, unsigned ia, unsigned ib,
                  unsigned ic);
+// opt_add_face for `count` faces of one texture of the mesh announced by
+// opt_set_vert, all of whose `points` opt_round_vertices rounded: each face
+// with corners a, c, b (the scene file winds its faces the other way), every
+// vertex number below the number of points.
+void opt_add_faces(const Vertex* points, const Corners* faces, std::size_t count);
 // Appends the object's brush to the include file (if it has a triangle)
 // and releases the object's tables. A modelling keyword in given_name (the
 // object's name as the scene file holds it) chooses the brushes of that

@@ -1,0 +1,280 @@
+// Counts that claim far more records than their chunk holds, so that the
+// records run on over the chunks after it: point arrays, face arrays and
+// material groups repeated in one mesh, and many objects of such counts.
+// Each converts exactly as its plain equivalent does, errors come in file
+// order, and a run of about 1 MB of each finishes in far less than a
+// re-read per chunk would take.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "e2e.h"
+#include "fixture.h"
+
+namespace {
+
+using fx::Bytes;
+using fx::chunk;
+using fx::named;
+using fx::raw_chunk;
+using fx::scene;
+using fx::trimesh;
+
+// A chunk whose count claims `count` records and holds none of them.
+Bytes claim(std::uint16_t tag, std::uint16_t count) {
+    return raw_chunk(tag, 8, fx::u16(count));
+}
+
+// A chunk of zeros that nothing reads, for records running on to the end.
+Bytes zeros(std::size_t n) {
+    return chunk(0x0000, Bytes(n, '\0'));
+}
+
+// A chunk nothing reads whose body puts the cube's points where an array
+// ending just before it has its points 1 to 8.
+Bytes cube_after(float s) {
+    Bytes b(6, 'x');
+    for (const fx::Vec3& p : fx::cube_points(s)) b += fx::point(p[0], p[1], p[2]);
+    return chunk(0x4199, b);
+}
+
+std::vector<fx::Tri> cube_faces_from(std::uint16_t first) {
+    std::vector<fx::Tri> f = fx::cube_faces();
+    for (fx::Tri& t : f)
+        for (std::uint16_t& k : t) k = static_cast<std::uint16_t>(k + first);
+    return f;
+}
+
+Bytes repeat(const Bytes& b, std::size_t n) {
+    Bytes r;
+    r.reserve(b.size() * n);
+    for (std::size_t i = 0; i < n; ++i) r += b;
+    return r;
+}
+
+// n point arrays claiming 65,535 points; the last one's points 1 to 8 are
+// the cube's, in the chunk after it.
+Bytes point_claims(std::size_t n) {
+    return scene(named("Pts", trimesh(repeat(claim(0x4110, 65535), n), cube_after(64),
+                                      fx::faces(cube_faces_from(1)))),
+                 zeros(12 * 65535));
+}
+
+// n face arrays claiming 65,535 faces; the last one's faces 1 to 12 are
+// the cube's, in the chunk after it (whose header, face 0, is (1, 104, 0)),
+// and the zeros after them are degenerate faces.
+Bytes face_claims(std::size_t n) {
+    std::vector<fx::Vec3> v = fx::cube_points();
+    v.resize(128, fx::Vec3{0, 0, 0});
+    Bytes records = fx::u16(0);
+    for (const fx::Tri& t : fx::cube_faces())
+        records += fx::u16(t[0]) + fx::u16(t[1]) + fx::u16(t[2]) + fx::u16(7);
+    // The zero chunk's header reads as the face (0, 10, 8): degenerate.
+    return scene(named("Fcs", trimesh(fx::points(v), repeat(claim(0x4120, 65535), n),
+                                      chunk(0x0001, records))),
+                 zeros(0x80000 + 4));
+}
+
+// n cubes, each with a point array claiming 65,535 points.
+Bytes object_claims(std::size_t n) {
+    Bytes objects;
+    for (std::size_t i = 0; i < n; ++i)
+        objects += named("Cube" + std::to_string(i),
+                         trimesh(claim(0x4110, 65535), cube_after(static_cast<float>(8 + i % 50)),
+                                 fx::faces(cube_faces_from(1))));
+    return scene(objects, zeros(12 * 65535));
+}
+
+Bytes plain_cubes(std::size_t n) {
+    Bytes objects;
+    for (std::size_t i = 0; i < n; ++i)
+        objects +=
+            fx::mesh_object("Cube" + std::to_string(i),
+                            fx::cube_points(static_cast<float>(8 + i % 50)), fx::cube_faces());
+    return scene(objects);
+}
+
+// Hidden objects whose face arrays claim 65,535 faces: never handed on, so
+// the faces are neither read nor checked.
+Bytes hidden_face_claims(std::size_t n) {
+    Bytes objects;
+    for (std::size_t i = 0; i < n; ++i)
+        objects +=
+            named("H" + std::to_string(i),
+                  trimesh(fx::points(fx::cube_points()), claim(0x4120, 65535)), chunk(0x4010, ""));
+    return scene(objects, fx::mesh_object("Cube0", fx::cube_points(8), fx::cube_faces()),
+                 zeros(8 * 65535));
+}
+
+// An 11-byte group of material `name` (one letter) claiming 65,534 face
+// numbers: its numbers run over the groups after it, and none of their
+// words is 0xFFFF.
+Bytes long_group(char name) {
+    return raw_chunk(0x4130, 11, Bytes(1, name) + '\0' + fx::u16(65534) + '\0');
+}
+
+Bytes group_run(std::size_t n) {
+    Bytes groups;
+    for (std::size_t i = 0; i < n; ++i) groups += long_group(static_cast<char>('A' + i % 6));
+    return groups;
+}
+
+// A face array of 65,535 faces, the cube's 12 and then degenerate ones,
+// followed by n long groups.
+Bytes group_claims(std::size_t n) {
+    std::vector<fx::Tri> f = fx::cube_faces();
+    f.resize(65535, fx::Tri{0, 0, 0});
+    return scene(named("Grp", trimesh(fx::points(fx::cube_points()), fx::faces(f, group_run(n)))),
+                 zeros(2 * 65535));
+}
+
+// The cube with the materials that reading group_claims(n) number by
+// number gives its faces: each group's numbers, in file order, the later
+// one winning.
+Bytes group_claims_plain(std::size_t n) {
+    Bytes slow = group_claims(n);
+    std::size_t at = slow.find(group_run(n));
+    std::vector<std::string> mtl(12);
+    for (std::size_t g = 0; g < n; ++g) {
+        std::size_t first = at + 11 * g + 10;
+        for (std::size_t i = 0; i < 65534; ++i) {
+            std::size_t p = first + 2 * i;
+            unsigned f = static_cast<unsigned char>(slow[p]) |
+                         static_cast<unsigned>(static_cast<unsigned char>(slow[p + 1])) << 8;
+            if (f < 12) mtl[f] = std::string(1, static_cast<char>('A' + g % 6));
+        }
+    }
+    Bytes groups;
+    for (char m = 'A'; m < 'A' + 6; ++m) {
+        std::vector<std::uint16_t> faces;
+        for (std::uint16_t f = 0; f < 12; ++f)
+            if (mtl[f] == std::string(1, m)) faces.push_back(f);
+        if (!faces.empty()) groups += fx::group(std::string(1, m), faces);
+    }
+    return scene(fx::mesh_object("Grp", fx::cube_points(), fx::cube_faces(), groups));
+}
+
+struct Result {
+    int code;
+    std::string out;
+    std::string ent;
+    std::string map;
+};
+
+Result convert(const Bytes& bytes) {
+    e2e::TempDir dir;
+    dir.write("scene.3ds", bytes);
+    e2e::Run r = e2e::run_brennik(dir, {"scene.3ds"});
+    return {r.code, r.out, dir.read("scene.ent").value_or("(none)"),
+            dir.read("scene.map").value_or("(none)")};
+}
+
+TEST(SlowShapes, ConvertLikeTheirPlainEquivalents) {
+    struct Row {
+        const char* label;
+        Bytes slow;
+        Bytes plain;
+    };
+    const Row rows[] = {
+        {"point arrays in one mesh", point_claims(300),
+         scene(fx::mesh_object("Pts", fx::cube_points(), fx::cube_faces()))},
+        {"face arrays in one mesh", face_claims(300),
+         scene(fx::mesh_object("Fcs", fx::cube_points(), fx::cube_faces()))},
+        {"objects of point claims", object_claims(200), plain_cubes(200)},
+        {"hidden objects of face claims", hidden_face_claims(200), plain_cubes(1)},
+        {"material groups in one face array", group_claims(40), group_claims_plain(40)},
+        {"one material group", group_claims(1), group_claims_plain(1)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        Result slow = convert(row.slow);
+        Result plain = convert(row.plain);
+        EXPECT_EQ(slow.code, 0);
+        EXPECT_EQ(slow.out, e2e::kConverting);
+        EXPECT_EQ(slow.ent, plain.ent);
+        EXPECT_EQ(slow.map, plain.map);
+        EXPECT_NE(plain.map.find("( 0, 0, 0 )"), std::string::npos) << "the brush is written";
+    }
+}
+
+TEST(SlowShapes, ErrorsComeInFileOrder) {
+    const std::string eof = "Error: Unexpected end of input file";
+    const std::string range = "Error: Face index out of range in object X";
+    auto cube_with = [](const Bytes& groups) {
+        return named("X",
+                     trimesh(fx::points(fx::cube_points()), fx::faces(fx::cube_faces(), groups)));
+    };
+    // 12 faces: the words 0 to 11 name faces, the tag 0x4150 does not.
+    Bytes in_range = fx::u16(3) + fx::u16(0);
+    struct Row {
+        const char* label;
+        Bytes bytes;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"group numbers run into a chunk header",
+         scene(cube_with(raw_chunk(0x4130, 13, fx::cstr("A") + fx::u16(9) + in_range) +
+                         chunk(0x4150, Bytes(48, '\0')))),
+         range},
+        {"group numbers run to the end of the file",
+         scene(cube_with(raw_chunk(0x4130, 13, fx::cstr("A") + fx::u16(9) + in_range))), eof},
+        {"a bad number before the end of the file wins",
+         scene(
+             cube_with(raw_chunk(0x4130, 15, fx::cstr("A") + fx::u16(9) + in_range + fx::u16(12)))),
+         range},
+        {"a later group covering the same numbers does not hide the error",
+         scene(cube_with(
+             raw_chunk(0x4130, 11, fx::cstr("A") + fx::u16(9) + fx::u16(1)) +
+             raw_chunk(0x4130, 13, fx::cstr("B") + fx::u16(1) + fx::u16(0) + fx::u16(40)))),
+         range},
+        {"a point claim past the end, though a later array replaces it",
+         scene(named("X", trimesh(claim(0x4110, 65535), fx::points(fx::cube_points()),
+                                  fx::faces(fx::cube_faces())))),
+         eof},
+        {"a face claim past the end in a hidden object",
+         scene(named("X", trimesh(fx::points(fx::cube_points()), claim(0x4120, 65535)),
+                     chunk(0x4010, ""))),
+         eof},
+        {"a face claim whose faces name a missing point",
+         scene(named("X", trimesh(fx::points(fx::cube_points()), claim(0x4120, 65535))),
+               zeros(8 * 65535)),
+         range},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        Result r = convert(row.bytes);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, e2e::failed(row.message));
+    }
+}
+
+// About 1 MB of each shape. Re-reading each claim would take minutes (a
+// claim reads up to 786 KB); one pass takes well under a second, so the
+// limit only tells linear from quadratic.
+TEST(SlowShapes, AboutOneMegabyteEachInLinearTime) {
+    struct Row {
+        const char* label;
+        Bytes bytes;
+    };
+    const Row rows[] = {
+        {"point arrays in one mesh", point_claims(100000)},
+        {"face arrays in one mesh", face_claims(100000)},
+        {"objects of point claims", object_claims(5000)},
+        {"hidden objects of face claims", hidden_face_claims(8000)},
+        {"material groups in one face array", group_claims(50000)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_GT(row.bytes.size(), 700000u);
+        auto t0 = std::chrono::steady_clock::now();
+        Result r = convert(row.bytes);
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_LT(s, 10.0) << row.bytes.size() << " bytes";
+    }
+}
+
+} // namespace
