@@ -132,6 +132,7 @@ void convert(int argc, const char* const* argv) {
     torvell::opt_close();
     list_kill(drv.mtl_list);
     drv.mtl_index.clear();
+    drv.mtl_last = nullptr;
     list_kill(drv.mprop_list);
 }
 

@@ -113,6 +113,9 @@ struct Driver {
     // mtl_list by name, so that a scene with many material names costs one
     // look-up per group rather than a walk of the list.
     std::unordered_map<std::string_view, Material*> mtl_index;
+    // The material found last: the faces of a mesh and its groups name the
+    // same material many times in a row.
+    Material* mtl_last = nullptr;
     List<MatProp> mprop_list;
     Colour global_amb{0.1f, 0.1f, 0.1f};
     Colour fog_colour = Black;

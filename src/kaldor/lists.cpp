@@ -1,21 +1,27 @@
 // Material names and property records.
+#include <cstring>
 #include <new>
+#include <string_view>
 
 #include "kaldor/kaldor.h"
 
 namespace kaldor {
 
 Material* update_materials(const char* new_material, int ext) {
-    Material m;
-    torvell::copy_name(m.name, new_material);
-    auto found = drv.mtl_index.find(m.name);
-    if (found != drv.mtl_index.end()) return found->second;
+    // Names are kept to 79 characters, so only those are compared.
+    std::string_view key(new_material,
+                         torvell::name_length(new_material, sizeof(Material::name) - 1));
+    if (drv.mtl_last != nullptr && key == drv.mtl_last->name) return drv.mtl_last;
+    auto found = drv.mtl_index.find(key);
+    if (found != drv.mtl_index.end()) return drv.mtl_last = found->second;
     try {
+        Material m;
+        std::memcpy(m.name, key.data(), key.size());
         m.external = ext;
         list_insert(drv.mtl_list, std::move(m));
         Material* node = &drv.mtl_list.front();
-        drv.mtl_index.emplace(std::string_view(node->name), node);
-        return node;
+        drv.mtl_index.emplace(std::string_view(node->name, key.size()), node);
+        return drv.mtl_last = node;
     } catch (const std::bad_alloc&) {
         torvell::abortmsg("Out of memory adding material", 1);
     }

@@ -60,7 +60,7 @@ bool is_trailing_junk(unsigned char c) {
 
 void cleanup_name(char* name, std::size_t size) {
     if (size == 0) return;
-    std::size_t len = strnlen(name, size - 1);
+    std::size_t len = name_length(name, size - 1);
     std::size_t first = 0;
     while (first < len && (name[first] == ' ' || name[first] == '"')) ++first;
     std::size_t last = len;
@@ -95,7 +95,7 @@ std::string cleanup_name(std::string name) {
 
 void copy_name(char* dst, std::size_t size, const char* src) {
     if (size == 0) return;
-    std::size_t n = strnlen(src, size - 1);
+    std::size_t n = name_length(src, size - 1);
     std::memcpy(dst, src, n);
     dst[n] = '\0';
 }

@@ -47,6 +47,14 @@ template <std::size_t N> void cleanup_name(char (&name)[N]) {
 }
 std::string cleanup_name(std::string name);
 
+// The length of the name at s, at most `max`. Names are short and many
+// chunks hold one, so a plain loop beats the library's call.
+inline std::size_t name_length(const char* s, std::size_t max) {
+    std::size_t n = 0;
+    while (n < max && s[n] != '\0') ++n;
+    return n;
+}
+
 // Copies src into the array dst of `size` bytes, cut to size - 1 bytes.
 void copy_name(char* dst, std::size_t size, const char* src);
 template <std::size_t N> void copy_name(char (&dst)[N], const char* src) {
