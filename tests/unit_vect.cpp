@@ -184,6 +184,31 @@ TEST(VectPrint, MatchesPrintfOnRandomPoints) {
     }
 }
 
+TEST(VectPrint, MatchesPrintfAtTiesSignsAndTheLimitOfThePointPath) {
+    // A point whose components all lie below 2^31 in magnitude is rounded
+    // as a whole; any other component sends the point down the general
+    // path. Triples mix both sides of that limit with ties and signed zeros.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> values = {
+        0.0f,           -0.0f,         0.5f,          -0.5f,         1.5f,
+        -2.5f,          9999.5f,       -99999.5f,     1e-30f,        -1e-30f,
+        8388607.5f,     -8388608.0f,   2147483520.0f, 2147483648.0f, -2147483520.0f,
+        -2147483648.0f, 4294967296.0f, FLT_MAX,       inf,           nan};
+    std::mt19937 gen(31u);
+    std::uniform_int_distribution<std::size_t> pick(0, values.size() - 1);
+    int mismatches = 0;
+    for (int i = 0; i < 20000 && mismatches < 10; ++i) {
+        const float x = values[pick(gen)], y = values[pick(gen)], z = values[pick(gen)];
+        std::string got = print_point(x, y, z, 4, ',');
+        std::string want = printf_point(x, y, z, ',');
+        if (got != want) {
+            ++mismatches;
+            ADD_FAILURE() << "got " << got << " want " << want;
+        }
+    }
+}
+
 // Values where the fast path, the general path, ties, signs and the
 // special values meet.
 std::vector<double> edge_values() {

@@ -10,16 +10,6 @@
 #include "torvell/outfile.h"
 #include "vect/vect.h"
 
-// For the few helpers of the per-face path that must be inlined into it
-// whatever the compiler's size estimate says.
-#if defined(__GNUC__)
-#define BRENNIK_INLINE inline __attribute__((always_inline))
-#elif defined(_MSC_VER)
-#define BRENNIK_INLINE __forceinline
-#else
-#define BRENNIK_INLINE inline
-#endif
-
 namespace torvell {
 
 inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;

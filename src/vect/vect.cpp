@@ -6,6 +6,11 @@
 
 namespace vect {
 
+char* put_digits_long(char* p, unsigned long long v) {
+    if (v < 100000000) return put_four(put_digits(p, v / 10000), v % 10000);
+    return std::to_chars(p, p + 24, v).ptr;
+}
+
 char* format_fixed0(char* p, double d) {
     return std::to_chars(p, p + kMaxNumber, d, std::chars_format::fixed, 0).ptr;
 }

@@ -5,6 +5,20 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
+// For the few helpers of the per-face and per-number paths that must be
+// inlined where they are used, whatever the compiler's size estimate says.
+#if defined(__GNUC__)
+#define BRENNIK_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define BRENNIK_INLINE __forceinline
+#else
+#define BRENNIK_INLINE inline
+#endif
+
 namespace vect {
 
 using Vector = float[3];
@@ -55,8 +69,12 @@ inline char* put_four(char* p, unsigned long long v) {
     return p + 4;
 }
 
+// Writes v, 10000 or more, in decimal at p and returns the end. Out of
+// line, so that the short numbers' path stays small enough to inline.
+char* put_digits_long(char* p, unsigned long long v);
+
 // Writes v in decimal at p and returns the end.
-inline char* put_digits(char* p, unsigned long long v) {
+BRENNIK_INLINE char* put_digits(char* p, unsigned long long v) {
     if (v < 10) {
         *p = static_cast<char>('0' + v);
         return p + 1;
@@ -71,8 +89,7 @@ inline char* put_digits(char* p, unsigned long long v) {
         return p + 3;
     }
     if (v < 10000) return put_four(p, v);
-    if (v < 1000000) return put_four(put_digits(p, v / 10000), v % 10000);
-    return std::to_chars(p, p + 24, v).ptr;
+    return put_digits_long(p, v);
 }
 
 // Writes the text of "%.0f" applied to d at p and returns the end. d holds
@@ -99,6 +116,31 @@ inline char* format_whole(char* p, double d) {
 // returns the end. `dec` does not change the text. Needs at most
 // kMaxPoint bytes.
 inline char* vect_print(char* p, const float* v, int /*dec*/, char sep) {
+#if defined(__SSE2__) || defined(_M_X64)
+    // The three components rounded at once. Converting a float below 2^31
+    // in magnitude to an integer rounds to nearest, ties to even, as "%.0f"
+    // does; the "-" comes from the sign bit, as printf's does for -0 and
+    // for small negatives that round to 0. Larger values, infinities and
+    // NaN take the general path below.
+    const __m128 x = _mm_setr_ps(v[0], v[1], v[2], 0.0f);
+    const __m128 a = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
+    if (_mm_movemask_ps(_mm_cmplt_ps(a, _mm_set1_ps(2147483648.0f))) == 0xF) {
+        const __m128i r = _mm_cvtps_epi32(a);
+        const int neg = _mm_movemask_ps(x);
+        *p = '-';
+        p = put_digits(p + (neg & 1), static_cast<unsigned>(_mm_cvtsi128_si32(r)));
+        *p++ = sep;
+        *p++ = ' ';
+        *p = '-';
+        p = put_digits(p + ((neg >> 1) & 1),
+                       static_cast<unsigned>(_mm_cvtsi128_si32(_mm_shuffle_epi32(r, 1))));
+        *p++ = sep;
+        *p++ = ' ';
+        *p = '-';
+        return put_digits(p + ((neg >> 2) & 1),
+                          static_cast<unsigned>(_mm_cvtsi128_si32(_mm_shuffle_epi32(r, 2))));
+    }
+#endif
     p = format_whole(p, v[0]);
     *p++ = sep;
     *p++ = ' ';
