@@ -276,6 +276,20 @@ TEST(UpdateMaterials, NewestFirstAndCaseMatters) {
     EXPECT_TRUE(kaldor::drv.mtl_list.empty());
 }
 
+TEST(UpdateMaterials, AnEmptyNameIsAMaterialOfItsOwn) {
+    kaldor::reset_all();
+    kaldor::Material* empty = kaldor::update_materials("", 0);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_STREQ(empty->name, "");
+    kaldor::Material* e = kaldor::update_materials("E", 0);
+    EXPECT_NE(e, empty);
+    EXPECT_EQ(kaldor::update_materials("", 0), empty);
+    EXPECT_EQ(kaldor::update_materials("", 0), empty);
+    EXPECT_EQ(kaldor::update_materials("E", 0), e);
+    EXPECT_EQ(std::distance(kaldor::drv.mtl_list.begin(), kaldor::drv.mtl_list.end()), 2);
+    kaldor::reset_all();
+}
+
 TEST(UpdateMaterials, ExistingRecordKeepsItsExternalFlag) {
     kaldor::reset_all();
     kaldor::Material* x = kaldor::update_materials("X", 0);

@@ -133,6 +133,7 @@ void convert(int argc, const char* const* argv) {
     list_kill(drv.mtl_list);
     drv.mtl_index.clear();
     drv.mtl_last = nullptr;
+    drv.mtl_last_name = {};
     list_kill(drv.mprop_list);
 }
 

@@ -116,6 +116,7 @@ struct Driver {
     // The material found last: the faces of a mesh and its groups name the
     // same material many times in a row.
     Material* mtl_last = nullptr;
+    std::string_view mtl_last_name; // its name, within the entry
     List<MatProp> mprop_list;
     Colour global_amb{0.1f, 0.1f, 0.1f};
     Colour fog_colour = Black;
