@@ -28,6 +28,8 @@ using fx::chunk;
 using fx::named;
 using fx::raw_chunk;
 using fx::scene;
+using fx::strip;
+using fx::strip_mesh;
 using fx::trimesh;
 
 using e2e::kIntro;
@@ -85,26 +87,6 @@ Case fails(std::string label, const Bytes& bytes, const std::string& message, st
 using e2e::brush;
 using e2e::plane;
 
-// A strip of n triangles: the k-th has the corners (x, 0, 0), (x, 8, 0),
-// (x, 0, 8) with x = x0 + k, listed as face (3k, 3k+1, 3k+2), so that each
-// plane shows which triangle it came from.
-template <class... Groups> Bytes strip_mesh(int n, int x0, const Groups&... groups) {
-    std::vector<fx::Vec3> v;
-    std::vector<fx::Tri> f;
-    for (int k = 0; k < n; ++k) {
-        auto x = static_cast<float>(x0 + k);
-        v.push_back({x, 0, 0});
-        v.push_back({x, 8, 0});
-        v.push_back({x, 0, 8});
-        auto i = static_cast<std::uint16_t>(3 * k);
-        f.push_back({i, static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(i + 2)});
-    }
-    return trimesh(fx::points(v), fx::faces(f, groups...));
-}
-template <class... Groups>
-Bytes strip(const std::string& name, int n, int x0, const Groups&... groups) {
-    return named(name, strip_mesh(n, x0, groups...));
-}
 // The plane of the strip triangle at x: corners a, c, b.
 std::string strip_plane(int x, const std::string& texture = "Default") {
     std::string s = std::to_string(x);

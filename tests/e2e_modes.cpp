@@ -19,6 +19,7 @@ using e2e::kWorld;
 using e2e::plane;
 using fx::Bytes;
 using fx::scene;
+using fx::strip;
 
 e2e::Case ok(std::string label, const Bytes& bytes, std::string out, std::string map) {
     return e2e::scene_case(std::move(label), bytes, 0, kConverting + out, kIntro, std::move(map));
@@ -50,21 +51,6 @@ const std::string kCubePlanes = plane("0, 0, 0", "64, 64, 0", "0, 64, 0", "WALL"
                                 plane("64, 64, 0", "0, 64, 64", "0, 64, 0", "WALL") +
                                 plane("0, 64, 0", "0, 0, 64", "0, 0, 0", "WALL");
 
-// A strip of n triangles at x = x0, x0 + 1, ...: each plane shows which
-// triangle of the run's sequence it came from.
-Bytes strip(const std::string& name, int n, int x0) {
-    std::vector<fx::Vec3> v;
-    std::vector<fx::Tri> f;
-    for (int k = 0; k < n; ++k) {
-        auto x = static_cast<float>(x0 + k);
-        v.push_back({x, 0, 0});
-        v.push_back({x, 8, 0});
-        v.push_back({x, 0, 8});
-        auto i = static_cast<std::uint16_t>(3 * k);
-        f.push_back({i, static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(i + 2)});
-    }
-    return fx::mesh_object(name, v, f);
-}
 std::string strip_plane(int x) {
     std::string s = std::to_string(x);
     return plane(s + ", 0, 0", s + ", 0, 8", s + ", 8, 0");

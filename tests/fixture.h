@@ -97,6 +97,29 @@ Bytes mesh_object(std::string_view name, const std::vector<Vec3>& v, const std::
     return named(name, trimesh(points(v), faces(f, groups...)));
 }
 
+// The triangle mesh of a strip of n triangles: the k-th has the corners
+// (x, 0, 0), (x, 8, 0), (x, 0, 8) with x = x0 + k, listed as face
+// (3k, 3k+1, 3k+2), so that each plane of its brush shows which triangle it
+// came from.
+template <class... Subs> Bytes strip_mesh(int n, int x0, const Subs&... groups) {
+    std::vector<Vec3> v;
+    std::vector<Tri> f;
+    for (int k = 0; k < n; ++k) {
+        auto x = static_cast<float>(x0 + k);
+        v.push_back({x, 0, 0});
+        v.push_back({x, 8, 0});
+        v.push_back({x, 0, 8});
+        auto i = static_cast<std::uint16_t>(3 * k);
+        f.push_back({i, static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(i + 2)});
+    }
+    return trimesh(points(v), faces(f, groups...));
+}
+
+// The same strip as a named object.
+template <class... Subs> Bytes strip(std::string_view name, int n, int x0, const Subs&... groups) {
+    return named(name, strip_mesh(n, x0, groups...));
+}
+
 inline Bytes colour_f(float r, float g, float b) {
     return chunk(0x0010, point(r, g, b));
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "modes/geom.h"
 #include "modes/modes.h"
 
 namespace {
@@ -106,14 +107,7 @@ std::vector<Face> random_triangles(int n) {
 }
 
 Plane plane(P a, P b, P c, std::uint32_t texture = 0) {
-    Plane pl{};
-    for (std::size_t j = 0; j < 3; ++j) {
-        pl.p[0][j] = a[j];
-        pl.p[1][j] = b[j];
-        pl.p[2][j] = c[j];
-    }
-    pl.texture = texture;
-    return pl;
+    return modes::make_plane(a, b, c, texture);
 }
 
 std::string text(const Plane& pl) {
