@@ -184,27 +184,10 @@ BRENNIK_INLINE std::uint32_t corner_lookup(const float* v, std::uint32_t i) {
     return index;
 }
 
-BRENNIK_INLINE Triangle make_triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    const ObjectTables& t = opt.obj;
-    Triangle tri{};
-    tri.vert[0] = a;
-    tri.vert[1] = b;
-    tri.vert[2] = c;
-    tri.text_index = t.texture_index;
-    tri.text_type = t.texture_type;
-    tri.flag = 0;
-    return tri;
-}
-
-BRENNIK_INLINE void add_triangle(const Triangle& tri) {
-    ObjectTables& t = opt.obj;
-    or_abort("Insufficient memory for new triangles.", [&] { t.groot.index.push_back(tri); });
-    ++t.groot.obj_cnt;
-}
-
-// The same, written in place field by field: a triangle composed on the
-// stack and copied would store its one-byte fields and load them back as a
-// word, which the processor cannot forward.
+// Adds the triangle of table entries a, b, c with the current texture. It
+// is written in place field by field: a triangle composed on the stack and
+// copied would store its one-byte fields and load them back as a word,
+// which the processor cannot forward.
 BRENNIK_INLINE void add_triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     ObjectTables& t = opt.obj;
     std::vector<Triangle>& v = t.groot.index;
@@ -406,7 +389,7 @@ int opt_add_tri(float ax, float ay, float az, float bx, float by, float bz, floa
     std::uint32_t a = vert_lookup(ax, ay, az);
     std::uint32_t b = vert_lookup(bx, by, bz);
     std::uint32_t c = vert_lookup(cx, cy, cz);
-    add_triangle(make_triangle(a, b, c));
+    add_triangle(a, b, c);
     return 0;
 }
 
