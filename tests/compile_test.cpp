@@ -352,6 +352,12 @@ void expect_compiles(qbsp::Compiler compiler, const std::string& map, const std:
         if (!why.empty()) GTEST_SKIP() << why;                                                     \
     } while (0)
 
+// The name of a case that runs `c`: the compiler's name, and when it cannot
+// run, what is missing, so that ctest's list of skipped tests says why.
+std::string compiler_case(const testing::TestParamInfo<qbsp::Compiler>& p) {
+    return qbsp::case_name(p.param);
+}
+
 // The number of brushes in the map's world: blocks of planes.
 std::size_t world_brushes(const std::string& map) {
     std::size_t n = 0;
@@ -403,17 +409,25 @@ TEST_P(ModeScene, CompilesInEricwTools) {
     expect_compiles(qbsp::Compiler::Ericw, c.map, GetParam().name, GetParam().tolerated);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ModeScene, ::testing::ValuesIn(kScenes),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, ModeScene, ::testing::ValuesIn(kScenes), [](const auto& row) {
+    std::string name = row.param.name;
+    if (!qbsp::unavailable(qbsp::Compiler::Ericw).empty())
+        name += "_" + qbsp::case_name(qbsp::Compiler::Ericw);
+    return name;
+});
 
-TEST(IdCompiler, CompilesDirectBoxesWedgesAndPrismsWithEveryHull) {
-    SKIP_UNLESS_RUNS(qbsp::Compiler::Id);
+class IdCompiler : public ::testing::TestWithParam<qbsp::Compiler> {};
+
+TEST_P(IdCompiler, CompilesDirectBoxesWedgesAndPrismsWithEveryHull) {
+    SKIP_UNLESS_RUNS(GetParam());
     Converted c = convert(sealed(direct_shapes()));
     ASSERT_EQ(c.run.code, 0) << c.run.out;
     EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
     EXPECT_EQ(world_brushes(c.map), kRoomBrushes + 5);
-    expect_compiles(qbsp::Compiler::Id, c.map, "direct");
+    expect_compiles(GetParam(), c.map, "direct");
 }
+
+INSTANTIATE_TEST_SUITE_P(Direct, IdCompiler, ::testing::Values(qbsp::Compiler::Id), compiler_case);
 
 // The checks above can fail: a room without its ceiling leaks, and both
 // compilers say so in a line that problems() keeps.
@@ -557,10 +571,19 @@ std::vector<std::size_t> distinct_planes(const std::string& map) {
     return counts;
 }
 
-TEST(AssimpExport, DirectRoomCompilesInEricwTools) {
+// The assimp cases' parameter: the compiler they run, if any. Their names
+// say what is missing, assimp or the compiler.
+class AssimpExport : public ::testing::TestWithParam<std::optional<qbsp::Compiler>> {};
+
+std::string assimp_case(const testing::TestParamInfo<std::optional<qbsp::Compiler>>& p) {
+    if (on_path("assimp").empty()) return "skipped_needs_assimp_utils";
+    return p.param ? qbsp::case_name(*p.param) : "assimp";
+}
+
+TEST_P(AssimpExport, DirectRoomCompilesInTheCompiler) {
     const std::string assimp = on_path("assimp");
     if (assimp.empty()) GTEST_SKIP() << "assimp not found (install assimp-utils)";
-    SKIP_UNLESS_RUNS(qbsp::Compiler::Ericw);
+    SKIP_UNLESS_RUNS(*GetParam());
     std::optional<Converted> c = convert_assimp_room(assimp, "_DIR_");
     ASSERT_TRUE(c) << "assimp export failed";
     ASSERT_EQ(c->run.code, 0) << c->run.out;
@@ -568,13 +591,19 @@ TEST(AssimpExport, DirectRoomCompilesInEricwTools) {
     EXPECT_EQ(world_brushes(c->map), kRoomBrushes + 1);
     // An OBJ file holds no lights: the entities are added to the map here.
     std::string map = c->map + e2e::omni("0 0 160") + e2e::spot("info_player_start", "0 0 48");
-    expect_compiles(qbsp::Compiler::Ericw, map, "assimp_room");
+    expect_compiles(*GetParam(), map, "assimp_room");
 }
 
 // Without the keyword, the default conversion takes every other triangle,
 // which here gives every box the same three planes twice over: no brush
 // that a compiler can build.
-TEST(AssimpExport, DefaultConversionOfTheSameRoomMakesOpenBrushes) {
+INSTANTIATE_TEST_SUITE_P(Room, AssimpExport,
+                         ::testing::Values(std::optional<qbsp::Compiler>(qbsp::Compiler::Ericw)),
+                         assimp_case);
+
+class AssimpOnly : public AssimpExport {};
+
+TEST_P(AssimpOnly, DefaultConversionOfTheSameRoomMakesOpenBrushes) {
     const std::string assimp = on_path("assimp");
     if (assimp.empty()) GTEST_SKIP() << "assimp not found (install assimp-utils)";
     std::optional<Converted> c = convert_assimp_room(assimp, "");
@@ -584,6 +613,8 @@ TEST(AssimpExport, DefaultConversionOfTheSameRoomMakesOpenBrushes) {
     ASSERT_EQ(counts.size(), kRoomBrushes + 1);
     for (std::size_t b = 0; b < kRoomBrushes; ++b) EXPECT_LT(counts[b], 4u) << "box " << b;
 }
+
+INSTANTIATE_TEST_SUITE_P(Room, AssimpOnly, ::testing::Values(std::nullopt), assimp_case);
 
 // ---- the modes example ------------------------------------------------------
 
@@ -605,13 +636,18 @@ TEST(ModesExample, CommittedSceneIsWhatTheGeneratorWrites) {
 // The room, the pillar and the ramp, 2 x 64 prisms of the floor patch and
 // 2 x 12 of the arch. The id compiler is not asked: the arch's prisms are
 // slanted brushes, which it cannot take.
-TEST(ModesExample, CompilesInEricwTools) {
-    SKIP_UNLESS_RUNS(qbsp::Compiler::Ericw);
+class ModesExampleCompiles : public ::testing::TestWithParam<qbsp::Compiler> {};
+
+TEST_P(ModesExampleCompiles, NothingReported) {
+    SKIP_UNLESS_RUNS(GetParam());
     Converted c = convert(read_file(MODES_3DS));
     ASSERT_EQ(c.run.code, 0) << c.run.out;
     EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
     EXPECT_EQ(world_brushes(c.map), kRoomBrushes + 2 + 2 * 64 + 2 * 12);
-    expect_compiles(qbsp::Compiler::Ericw, c.map, "modes");
+    expect_compiles(GetParam(), c.map, "modes");
 }
+
+INSTANTIATE_TEST_SUITE_P(Example, ModesExampleCompiles, ::testing::Values(qbsp::Compiler::Ericw),
+                         compiler_case);
 
 } // namespace

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ enum class Compiler {
 
 // "id" or "ericw", for test names and messages.
 const char* name(Compiler c);
+// The same, where GoogleTest prints a test parameter.
+inline void PrintTo(Compiler c, std::ostream* os) {
+    *os << name(c);
+}
 // The compiler's path in the tools directory.
 std::string path(Compiler c);
 
