@@ -119,9 +119,10 @@ inline char* vect_print(char* p, const float* v, int /*dec*/, char sep) {
 #if defined(__SSE2__) || defined(_M_X64)
     // The three components rounded at once. Converting a float below 2^31
     // in magnitude to an integer rounds to nearest, ties to even, as "%.0f"
-    // does; the "-" comes from the sign bit, as printf's does for -0 and
-    // for small negatives that round to 0. Larger values, infinities and
-    // NaN take the general path below.
+    // does (in the default rounding mode, which nothing here changes); the
+    // "-" comes from the sign bit, as printf's does for -0 and for small
+    // negatives that round to 0. Larger values, infinities and NaN take the
+    // general path below.
     const __m128 x = _mm_setr_ps(v[0], v[1], v[2], 0.0f);
     const __m128 a = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
     if (_mm_movemask_ps(_mm_cmplt_ps(a, _mm_set1_ps(2147483648.0f))) == 0xF) {
