@@ -3,10 +3,13 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -160,14 +163,22 @@ Run run_program(const std::string& exe, const std::vector<std::string>& args,
 
 #else
 
-Run run_program(const std::string& exe, const std::vector<std::string>& args,
-                const std::string& dir, const std::optional<std::string>& kaldor) {
+namespace {
+
+// Starts exe with args in dir, its standard output (and with `with_stderr`
+// its standard error) into a pipe, KALDOR set to *kaldor or unset. Reads the
+// pipe to its end, or until `deadline`, when the program is killed; then
+// waits for it.
+ToolRun spawn(const std::string& exe, const std::vector<std::string>& args, const std::string& dir,
+              const std::optional<std::string>& kaldor, bool with_stderr,
+              std::optional<std::chrono::steady_clock::time_point> deadline) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         dup2(fds[1], 1);
+        if (with_stderr) dup2(fds[1], 2);
         close(fds[0]);
         close(fds[1]);
         if (chdir(dir.c_str()) != 0) _exit(127);
@@ -185,9 +196,24 @@ Run run_program(const std::string& exe, const std::vector<std::string>& args,
         _exit(127);
     }
     close(fds[1]);
-    Run r;
+    ToolRun r;
     char buf[4096];
     for (;;) {
+        int wait_ms = -1;
+        if (deadline) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                *deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                r.timed_out = true;
+                kill(pid, SIGKILL);
+                break;
+            }
+            wait_ms = static_cast<int>(std::min<long long>(left.count(), 1000));
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        int ready = poll(&p, 1, wait_ms);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) continue;
         ssize_t n = read(fds[0], buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -199,6 +225,19 @@ Run run_program(const std::string& exe, const std::vector<std::string>& args,
     }
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
+}
+
+} // namespace
+
+Run run_program(const std::string& exe, const std::vector<std::string>& args,
+                const std::string& dir, const std::optional<std::string>& kaldor) {
+    ToolRun t = spawn(exe, args, dir, kaldor, false, std::nullopt);
+    return {t.code, std::move(t.out)};
+}
+
+ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args,
+                 const std::string& dir, std::chrono::milliseconds timeout) {
+    return spawn(exe, args, dir, std::nullopt, true, std::chrono::steady_clock::now() + timeout);
 }
 
 #endif

@@ -2,6 +2,7 @@
 // it printed, its exit code and the files it left, byte for byte.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -37,6 +38,20 @@ class TempDir {
 // "\n".
 Run run_program(const std::string& exe, const std::vector<std::string>& args,
                 const std::string& dir, const std::optional<std::string>& kaldor = std::nullopt);
+
+#ifndef _WIN32
+// What run_tool gives back.
+struct ToolRun {
+    int code = -1;
+    bool timed_out = false;
+    std::string out; // standard output and standard error together
+};
+
+// Runs another program of the tests (a map compiler) in dir with args, its
+// standard error with its standard output, and kills it after `timeout`.
+ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args,
+                 const std::string& dir, std::chrono::milliseconds timeout);
+#endif
 
 // Runs brennik in dir with args; KALDOR is set to *kaldor, or unset.
 Run run_brennik(const TempDir& dir, const std::vector<std::string>& args,

@@ -1,12 +1,8 @@
 #include "qbsp.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -53,63 +49,6 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-struct Output {
-    int code = -1;
-    bool timed_out = false;
-    std::string text;
-};
-
-// Runs exe with args in dir; standard output and error both go to the
-// returned text.
-Output run(const std::string& exe, const std::vector<std::string>& args, const std::string& dir,
-           std::chrono::seconds timeout) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        dup2(fds[1], 2);
-        close(fds[0]);
-        close(fds[1]);
-        if (chdir(dir.c_str()) != 0) _exit(127);
-        std::vector<std::string> copy = args;
-        std::string prog = exe;
-        std::vector<char*> argv{prog.data()};
-        for (std::string& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(prog.c_str(), argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    Output out;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    char buf[4096];
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            out.timed_out = true;
-            kill(pid, SIGKILL);
-            break;
-        }
-        pollfd p{fds[0], POLLIN, 0};
-        int ready = poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) continue;
-        ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        out.text.append(buf, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    out.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return out;
-}
-
 struct Missing {
     std::string why; // empty when the compiler runs
     std::string tag; // what a skipped case's name says
@@ -125,12 +64,13 @@ Missing find_missing(Compiler c) {
     if (access(exe.c_str(), X_OK) != 0) return {exe + " is not executable", "not_executable"};
     // Started without arguments, each prints its usage. A missing shared
     // library stops it before that.
-    Output o = run(exe, {}, fs::temp_directory_path().string(), std::chrono::seconds(20));
-    if (o.text.find("libtbb") != std::string::npos)
-        return {exe + " needs libtbb12 (apt-get install -y libtbb12): " + lines(o.text).front(),
+    e2e::ToolRun o =
+        e2e::run_tool(exe, {}, fs::temp_directory_path().string(), std::chrono::seconds(20));
+    if (o.out.find("libtbb") != std::string::npos)
+        return {exe + " needs libtbb12 (apt-get install -y libtbb12): " + lines(o.out).front(),
                 "needs_libtbb12"};
-    if (o.text.find("usage") == std::string::npos)
-        return {exe + " does not start: " + o.text, "does_not_start"};
+    if (o.out.find("usage") == std::string::npos)
+        return {exe + " does not start: " + o.out, "does_not_start"};
     return {};
 }
 
@@ -270,11 +210,11 @@ Result compile(Compiler c, const std::string& map, const std::string& name,
         write(id1 / wad, bytes);
         write(maps / wad, bytes);
     }
-    Output o = run(path(c), {name + ".map"}, maps.string(), timeout);
+    e2e::ToolRun o = e2e::run_tool(path(c), {name + ".map"}, maps.string(), timeout);
     Result r;
     r.code = o.code;
     r.timed_out = o.timed_out;
-    r.output = std::move(o.text);
+    r.output = std::move(o.out);
     r.bsp = fs::exists(maps / (name + ".bsp"));
     return r;
 }
