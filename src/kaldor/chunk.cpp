@@ -84,25 +84,30 @@ const unsigned char* view(std::uint64_t pos, std::size_t n) {
     return s.p;
 }
 
-std::uint64_t tell() {
-    return stream.base + static_cast<std::uint64_t>(stream.p - stream.buf.get());
-}
-
-void seek(std::uint64_t pos) {
+void seek_far(std::uint64_t pos) {
     Stream& s = stream;
-    unsigned char* b = s.buf.get();
-    if (pos >= s.base && pos - s.base <= static_cast<std::uint64_t>(s.e - b)) {
-        s.p = b + (pos - s.base);
-        return;
-    }
     // Chunk ends lie below 2^32, so the position always fits an off_t.
     if (fseeko(s.in, static_cast<off_t>(pos), SEEK_SET) != 0) unexpected_eof();
     s.base = pos;
-    s.p = s.e = b;
+    s.p = s.e = s.buf.get();
 }
 
 const char* read_string() {
     char* str = stream.string;
+    if (static_cast<std::size_t>(stream.e - stream.p) >= sizeof stream.string) {
+        // The whole longest string is buffered: copy up to its terminator.
+        const unsigned char* q = stream.p;
+        for (std::size_t i = 0; i < sizeof stream.string; ++i) {
+            str[i] = static_cast<char>(q[i]);
+            if (q[i] == '\0') {
+                stream.p = q + i + 1;
+                return str;
+            }
+        }
+        stream.p = q + sizeof stream.string;
+        str[sizeof stream.string - 1] = '\0';
+        return str;
+    }
     for (std::size_t i = 0; i < sizeof stream.string; ++i) {
         str[i] = static_cast<char>(read_byte());
         if (str[i] == '\0') return str;
@@ -111,27 +116,12 @@ const char* read_string() {
     return str;
 }
 
-void start_chunk(Chunk* chunk) {
-    chunk->start = tell();
-    if (static_cast<std::size_t>(stream.e - stream.p) < 6 && !fill(6)) {
-        // A header cut off by the end of the file lies inside no chunk.
-        chunk->tag = 0;
-        chunk->length = 0;
-        chunk->end = chunk->start;
-        chunk->at_eof = true;
-        return;
-    }
-    const unsigned char* q = stream.p;
-    stream.p += 6;
-    chunk->tag = get16(q);
-    chunk->length = get32(q + 2);
-    chunk->end = chunk->start + chunk->length;
-    chunk->at_eof = false;
-}
-
-void end_chunk(const Chunk* chunk) {
-    if (chunk->at_eof || chunk->length < 6 || chunk->end > 0xFFFFFFFFu) return;
-    seek(chunk->end);
+void header_at_eof(Chunk* chunk) {
+    // A header cut off by the end of the file lies inside no chunk.
+    chunk->tag = 0;
+    chunk->length = 0;
+    chunk->end = chunk->start;
+    chunk->at_eof = true;
 }
 
 bool open_input(const std::string& name) {

@@ -95,14 +95,48 @@ inline void read_point(float* v) {
 // Without a terminator in them, the text is cut to 79 characters.
 const char* read_string();
 
-std::uint64_t tell();
-void seek(std::uint64_t pos);
+inline std::uint64_t tell() {
+    return stream.base + static_cast<std::uint64_t>(stream.p - stream.buf.get());
+}
 
-void start_chunk(Chunk* chunk);
+// seek() to a position outside the buffer.
+void seek_far(std::uint64_t pos);
+
+inline void seek(std::uint64_t pos) {
+    Stream& s = stream;
+    unsigned char* b = s.buf.get();
+    if (pos >= s.base && pos - s.base <= static_cast<std::uint64_t>(s.e - b))
+        s.p = b + (pos - s.base);
+    else
+        seek_far(pos);
+}
+
+// start_chunk() where the file ends before a whole header.
+void header_at_eof(Chunk* chunk);
+
+// Chunks are read in the walks and the value readers, once per chunk of
+// the file, so the common case stays inline.
+inline void start_chunk(Chunk* chunk) {
+    chunk->start = tell();
+    if (static_cast<std::size_t>(stream.e - stream.p) < 6 && !fill(6)) {
+        header_at_eof(chunk);
+        return;
+    }
+    const unsigned char* q = stream.p;
+    stream.p += 6;
+    chunk->tag = get16(q);
+    chunk->length = get32(q + 2);
+    chunk->end = chunk->start + chunk->length;
+    chunk->at_eof = false;
+}
+
 // Moves to the chunk's end. A chunk too short to hold its header or one
 // that passes the format's 4 GiB limit leaves the stream where it is, so
 // reading always moves forward.
-void end_chunk(const Chunk* chunk);
+inline void end_chunk(const Chunk* chunk) {
+    if (chunk->at_eof || chunk->length < 6 || chunk->end > 0xFFFFFFFFu) return;
+    seek(chunk->end);
+}
 
 // Whether a sub-chunk lies within its parent and may be dispatched.
 inline bool inside(const Chunk& s, const Chunk& parent) {

@@ -134,6 +134,7 @@ void convert(int argc, const char* const* argv) {
     drv.mtl_index.clear();
     drv.mtl_last = nullptr;
     drv.mtl_last_name = {};
+    drv.mtl_default = nullptr;
     list_kill(drv.mprop_list);
 }
 

@@ -117,6 +117,8 @@ struct Driver {
     // same material many times in a row.
     Material* mtl_last = nullptr;
     std::string_view mtl_last_name; // its name, within the entry
+    // The "Default" material, once a face has needed it.
+    Material* mtl_default = nullptr;
     List<MatProp> mprop_list;
     Colour global_amb{0.1f, 0.1f, 0.1f};
     Colour fog_colour = Black;
@@ -146,6 +148,11 @@ void write_intro(torvell::OutFile& f);
 const char* parse_string(const char* str);
 
 Material* update_materials(const char* new_material, int ext);
+// The material of faces that no group names.
+inline Material* default_material() {
+    if (drv.mtl_default == nullptr) drv.mtl_default = update_materials("Default", 0);
+    return drv.mtl_default;
+}
 MatProp create_mprop();
 
 // The scene walk; reads the open scene file to the end of its outermost

@@ -126,7 +126,7 @@ void parse_face_array(const Chunk* mainchunk) {
         m.mtl.clear();
         m.face_later = true;
         m.face_at = at;
-        if (n > 0) m.all_mtl = update_materials("Default", 0);
+        if (n > 0) m.all_mtl = default_material();
         update_pin();
         return;
     }
@@ -160,7 +160,7 @@ void parse_face_array(const Chunk* mainchunk) {
     const Material* fallback = nullptr;
     for (const Material*& material : m.mtl) {
         if (material != nullptr) continue;
-        if (fallback == nullptr) fallback = update_materials("Default", 0);
+        if (fallback == nullptr) fallback = default_material();
         material = fallback;
     }
 }
