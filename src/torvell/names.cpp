@@ -95,8 +95,10 @@ std::string cleanup_name(std::string name) {
 
 void copy_name(char* dst, std::size_t size, const char* src) {
     if (size == 0) return;
-    std::size_t n = name_length(src, size - 1);
-    std::memcpy(dst, src, n);
+    // One pass over a short name: a plain loop costs less than measuring
+    // it and starting a copy of unknown length.
+    std::size_t n = 0;
+    for (; n + 1 < size && src[n] != '\0'; ++n) dst[n] = src[n];
     dst[n] = '\0';
 }
 
