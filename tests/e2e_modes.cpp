@@ -156,6 +156,14 @@ TEST(Modes, Direct) {
         // An open box: five sides do not close a solid.
         ok("an open mesh makes no brush", scene(cube("open_DIR_", fx::cube_points(), open_faces)),
            warning("Left out 1 brush of object open_DIR_: its planes do not close a solid"), ""),
+        // A valley of four faces, bent the wrong way for a solid: its brush
+        // is left out, so there is nothing for the compiler to cut.
+        ok("an open mesh that is not convex makes no brush and no convexity warning",
+           scene(fx::mesh_object(
+               "valley_DIR_",
+               {{0, 0, 0}, {64, 0, -32}, {64, 64, -16}, {0, 64, 0}, {128, 0, 0}, {128, 64, 40}},
+               {{0, 1, 2}, {2, 3, 0}, {1, 4, 5}, {5, 2, 1}})),
+           warning("Left out 1 brush of object valley_DIR_: its planes do not close a solid"), ""),
         // The warnings name the object as cleaned; the keyword comes from the
         // name as the file holds it.
         ok("the keyword is read before the name is cleaned", scene(cube("my box_DIR_")), "",

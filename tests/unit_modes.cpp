@@ -303,12 +303,23 @@ TEST(Modes, DirectCountsDroppedFacesAndNonConvexMeshes) {
 
     b = run(Kind::direct, 0, l_shape());
     EXPECT_TRUE(b.not_convex);
-    // Half a unit out is allowed: a corner rounded off a plane by rounding.
+    // A corner of the top raised: by under half a unit it rounds back onto
+    // the top; by a unit it stands out of the other half of the top, and
+    // the brush, still written, is the one the compiler cuts.
     std::vector<Face> bent = box({0, 0, 0}, {64, 64, 64});
-    bent[2].corner[0][0] = 64.4f;
+    bent[2].corner[0][2] = 64.4f;
     EXPECT_FALSE(run(Kind::direct, 0, bent).not_convex);
+    bent[2].corner[0][2] = 65.0f;
+    b = run(Kind::direct, 0, bent);
+    EXPECT_EQ(b.ends.size(), 1u);
+    EXPECT_TRUE(b.not_convex);
+    // A brush that is left out is no brush to cut: bent far enough to turn
+    // the top's plane over, the box has no room inside.
+    bent[2].corner[0][2] = 64.0f;
     bent[2].corner[0][0] = 65.0f;
-    EXPECT_TRUE(run(Kind::direct, 0, bent).not_convex);
+    b = run(Kind::direct, 0, bent);
+    EXPECT_EQ(b.left_out[static_cast<int>(Reason::no_room)], 1u);
+    EXPECT_FALSE(b.not_convex);
 
     b = run(Kind::direct, 0, {});
     EXPECT_EQ(b.left_out[static_cast<int>(Reason::too_few_planes)], 1u);

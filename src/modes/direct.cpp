@@ -70,17 +70,18 @@ void build_direct(std::span<const Face> faces, Built& out, CheckScratch& s) {
     std::sort(planes.begin(), planes.end(),
               [](const Key& a, const Key& b) { return a.face < b.face; });
 
-    std::vector<I3> corners;
-    corners.reserve(3 * prepared.size());
-    for (const Prepared& q : prepared) corners.insert(corners.end(), q.c, q.c + 3);
-    // Corners against planes: no use on a brush that is left out anyway.
-    if (planes.size() <= kMaxPlanes) out.not_convex = any_corner_outside(planes, corners);
-
     for (const Key& k : planes) {
         const Prepared& q = prepared[k.face];
         out.planes.push_back(make_plane(q.c[0], q.c[1], q.c[2], q.texture));
     }
     finish_brush(out, 0, s);
+
+    // Only a brush that is written can be cut to the convex shape.
+    if (out.ends.empty()) return;
+    std::vector<I3> corners;
+    corners.reserve(3 * prepared.size());
+    for (const Prepared& q : prepared) corners.insert(corners.end(), q.c, q.c + 3);
+    out.not_convex = any_corner_outside(planes, corners);
 }
 
 } // namespace modes
