@@ -43,7 +43,7 @@ bool OutFile::open(const std::string& name, const char* mode) {
     // The buffer here does the batching; the stream passes writes through.
     std::setvbuf(f_, nullptr, _IONBF, 0);
     name_ = name;
-    if (!buf_) buf_ = std::make_unique<char[]>(kBuf);
+    if (!buf_) buf_ = std::make_unique_for_overwrite<char[]>(kBuf);
     len_ = 0;
     return true;
 }
