@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,19 @@ Bytes group_claims_plain(std::size_t n) {
     return scene(fx::mesh_object("Grp", fx::cube_points(), fx::cube_faces(), groups));
 }
 
+// A mesh of 65,535 points that are not a number, each with a zero
+// coordinate, in faces of three of them: points of one bit pattern that
+// equal nothing, so each is a new vertex, and no look-up may walk the
+// ones before it.
+Bytes nan_points() {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<fx::Vec3> v(65535, fx::Vec3{0, nan, 0});
+    std::vector<fx::Tri> f;
+    for (std::uint16_t i = 0; i + 2 < 65535; ++i)
+        f.push_back({i, static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(i + 2)});
+    return scene(fx::mesh_object("NaN", v, f));
+}
+
 struct Result {
     int code;
     std::string out;
@@ -265,6 +279,7 @@ TEST(SlowShapes, AboutOneMegabyteEachInLinearTime) {
         {"objects of point claims", object_claims(5000)},
         {"hidden objects of face claims", hidden_face_claims(8000)},
         {"material groups in one face array", group_claims(50000)},
+        {"points that are not a number", nan_points()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);

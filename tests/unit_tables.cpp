@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -282,6 +283,29 @@ TEST_F(Tables, MergeHoldsAsTheTableGrows) {
         EXPECT_EQ(opt_tables().vsize, static_cast<std::size_t>(3 * n));
         EXPECT_EQ(opt_tables().tri_count, static_cast<std::size_t>(2 * n));
     }
+}
+
+// Points that the 1000-bucket function puts into one bucket, and points
+// that are not a number (equal to nothing, all of one bit pattern), must
+// neither merge wrongly nor stop merging what is equal, after the table
+// has moved to its larger form because of them.
+TEST_F(Tables, MergeHoldsForPointsOfOneBucketAndNaNs) {
+    std::vector<float> xs;
+    const unsigned bucket = torvell::vert_bucket(0.5f, 0, 0);
+    for (int k = 1; xs.size() < 300; ++k) {
+        float x = static_cast<float>(k) * 0.5f;
+        if (torvell::vert_bucket(x, 0, 0) == bucket) xs.push_back(x);
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    opt_set_texture("T");
+    for (float x : xs) ASSERT_EQ(add({x, 0, 0}, {x, 1, 0}, {x, 0, 1}), 0);
+    for (int k = 0; k < 100; ++k) ASSERT_EQ(add({0, nan, 0}, {1, 0, 0}, {0, 1, 0}), 0);
+    const std::size_t entries = 3 * xs.size() + 100 + 2;
+    ASSERT_EQ(opt_tables().vsize, entries);
+    for (float x : xs) ASSERT_EQ(add({x, -0.0f, 1}, {x, 1, -0.0f}, {x, -0.0f, -0.0f}), 0);
+    EXPECT_EQ(opt_tables().vsize, entries);
+    ASSERT_EQ(add({0, nan, 0}, {1, 0, 0}, {0, 1, 0}), 0);
+    EXPECT_EQ(opt_tables().vsize, entries + 1) << "a point that is not a number is a new entry";
 }
 
 TEST_F(Tables, TextureTable) {

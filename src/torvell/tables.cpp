@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <random>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -28,6 +29,31 @@ std::uint16_t hash_part(float v, double factor) {
     return static_cast<std::uint16_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(p)));
 }
 
+// Chains of the small table longer than this move the object to the larger
+// table: the classic function puts points that a file can choose at will
+// into one bucket.
+constexpr std::uint32_t kLongChain = 32;
+
+// A seed drawn for each run, so that no file can choose points that share a
+// slot of the larger table and make each look-up walk all of them.
+std::uint64_t draw_seed() {
+    try {
+        std::random_device rd;
+        return std::uint64_t{rd()} << 32 ^ rd();
+    } catch (...) {
+        // No source of randomness: where the program lies in memory.
+        return 0x9E3779B97F4A7C15ull ^ reinterpret_cast<std::uintptr_t>(&draw_seed);
+    }
+}
+const std::uint64_t kSeed = draw_seed();
+
+// A point that is not a number equals no point, not even itself: it is
+// never looked for and never kept in a hash, where many of them would share
+// a bucket or slot for nothing.
+bool not_a_number(const float* v) {
+    return v[0] != v[0] || v[1] != v[1] || v[2] != v[2];
+}
+
 // Hash for the larger tables: the coordinates' bits, with -0 taken as +0 so
 // that equal points agree.
 std::uint32_t point_hash(float x, float y, float z) {
@@ -36,8 +62,8 @@ std::uint32_t point_hash(float x, float y, float z) {
     std::uint64_t c = std::bit_cast<std::uint32_t>(z + 0.0f);
     // Coordinates on a grid share their low mantissa bits, so the words are
     // combined and then mixed through every bit (the 64-bit finalizer of
-    // MurmurHash3).
-    std::uint64_t h = (a | b << 32) ^ (c * 0x9E3779B97F4A7C15ull);
+    // MurmurHash3), after the run's seed.
+    std::uint64_t h = ((a | b << 32) ^ (c * 0x9E3779B97F4A7C15ull)) ^ kSeed;
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
     h ^= h >> 33;
@@ -49,6 +75,10 @@ std::uint32_t point_hash(float x, float y, float z) {
 // Puts vtable entry i into the hash.
 void hash_insert(ObjectTables& t, std::uint32_t i) {
     const float* v = t.vtable[i].v;
+    if (not_a_number(v)) {
+        if (t.hash_mask == 0) t.chain[i] = kNone;
+        return;
+    }
     if (t.hash_mask == 0) {
         std::uint32_t b = vert_bucket(v[0], v[1], v[2]);
         t.chain[i] = t.vert_hash[b];
@@ -114,11 +144,17 @@ std::uint32_t vert_lookup(float x, float y, float z) {
         or_abort("Insufficient memory for vertex hash table.", [&] { size_hash(t, t.vmax); });
         t.hash_ready = true;
     }
+    const float point[3] = {x, y, z};
+    const bool nan = not_a_number(point);
     std::uint32_t s = 0;
-    if (t.hash_mask == 0) {
+    std::uint32_t steps = 0;
+    if (nan) {
+        // Equal to nothing: a new entry.
+    } else if (t.hash_mask == 0) {
         for (std::uint32_t i = t.vert_hash[vert_bucket(x, y, z)]; i != kNone; i = t.chain[i]) {
             const float* v = t.vtable[i].v;
             if (v[0] == x && v[1] == y && v[2] == z) return i;
+            ++steps;
         }
     } else {
         for (s = point_hash(x, y, z) & t.hash_mask; t.slots[s].index != kNone;
@@ -143,6 +179,12 @@ std::uint32_t vert_lookup(float x, float y, float z) {
             return index;
         }
     }
+    if (steps > kLongChain) {
+        or_abort("Insufficient memory for hash table.",
+                 [&] { size_hash(t, std::max<std::size_t>(t.vmax, kSmallBuckets + 1)); });
+        return index;
+    }
+    if (nan) return index;
     if (t.hash_mask == 0) {
         hash_insert(t, index);
     } else {
