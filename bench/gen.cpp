@@ -4,7 +4,7 @@
 //   bench_gen boxes  FILE [--scale F] [--objects N] [--lights N]
 //   bench_gen meshes FILE [--scale F] [--objects N]
 //   bench_gen mixed  FILE [--scale F] [--objects N]
-//   bench_gen points|faces|groups|objects FILE [--scale F] [--mb M]
+//   bench_gen points|faces|groups|objects|nans FILE [--scale F] [--mb M]
 //
 // boxes:  20,000 boxes of 12 faces with 200 lights among them (6.5 MB).
 // meshes: 70 meshes of 65,535 vertices and 65,535 faces in six material
@@ -23,6 +23,9 @@
 //          and 11-byte material groups, each claiming 65,534 face numbers.
 // objects: cubes, each with a point array claiming 65,535 points whose
 //          first ones are in the chunk after it.
+// nans:    meshes of 65,535 points that are not a number, each with a zero
+//          coordinate, in faces of three of them (1.3 MB each): points of
+//          one bit pattern that equal nothing.
 //
 // --scale multiplies the object counts (and the light count); --objects and
 // --lights set them outright. After writing, the tool prints what a correct
@@ -36,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -708,6 +712,18 @@ Stats gen_slow(SceneFile& out, const Options& o) {
         zero_pad(out, 131072);
         st.objects = st.meshes = st.brushes = 1;
         st.triangles = 12;
+    } else if (o.kind == "nans") {
+        Mesh m;
+        m.v.assign(65535, Vec3{0, std::numeric_limits<float>::quiet_NaN(), 0});
+        for (unsigned i = 0; i + 2 < 65535; ++i) m.f.push_back({i, i + 1, i + 2});
+        MeshExtras x;
+        x.matrix = false;
+        Rng rng(1);
+        for (std::uint64_t i = count(0, 20 * 65535); i > 0; --i) {
+            b.clear();
+            mesh_object(b, numbered("nan", st.objects), m, x, rng, st);
+            out.put(b);
+        }
     } else {
         for (std::uint64_t i = count(kPointRun, 240); i > 0; --i) {
             b.clear();
@@ -733,7 +749,7 @@ Stats gen_slow(SceneFile& out, const Options& o) {
 
 [[noreturn]] void usage() {
     std::fputs("usage: bench_gen boxes|meshes|mixed FILE [--scale F] [--objects N] [--lights N]\n"
-               "       bench_gen points|faces|groups|objects FILE [--scale F] [--mb M]\n",
+               "       bench_gen points|faces|groups|objects|nans FILE [--scale F] [--mb M]\n",
                stderr);
     std::exit(2);
 }
@@ -779,7 +795,8 @@ int main(int argc, char** argv) {
         st = gen_meshes(out, o);
     else if (o.kind == "mixed")
         st = gen_mixed(out, o);
-    else if (o.kind == "points" || o.kind == "faces" || o.kind == "groups" || o.kind == "objects")
+    else if (o.kind == "points" || o.kind == "faces" || o.kind == "groups" || o.kind == "objects" ||
+             o.kind == "nans")
         st = gen_slow(out, o);
     else
         usage();
