@@ -171,6 +171,22 @@ Bytes nan_points() {
     return scene(fx::mesh_object("NaN", v, f));
 }
 
+// A strip of n faces in one mesh, each face a material of its own, named
+// by a group of its own: an object of as many textures as faces.
+Bytes many_materials(std::uint16_t n) {
+    std::vector<fx::Vec3> v;
+    for (std::uint16_t i = 0; i < n + 2; ++i)
+        v.push_back(
+            {static_cast<float>(i), static_cast<float>(i % 2) * 8, static_cast<float>(i % 3) * 5});
+    std::vector<fx::Tri> f;
+    Bytes groups;
+    for (std::uint16_t i = 0; i < n; ++i) {
+        f.push_back({i, static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(i + 2)});
+        groups += fx::group("M" + std::to_string(i), {i});
+    }
+    return scene(named("Strip", trimesh(fx::points(v), fx::faces(f, groups))));
+}
+
 struct Result {
     int code;
     std::string out;
@@ -212,6 +228,22 @@ TEST(SlowShapes, ConvertLikeTheirPlainEquivalents) {
         EXPECT_EQ(slow.map, plain.map);
         EXPECT_NE(plain.map.find("( 0, 0, 0 )"), std::string::npos) << "the brush is written";
     }
+}
+
+// Every other face makes a plane, and each plane names its own face's
+// material, however many materials the object has.
+TEST(SlowShapes, EveryFaceKeepsItsMaterialAmongMany) {
+    Result r = convert(many_materials(40));
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::vector<std::string> names;
+    for (std::size_t at = r.map.find(" ) M"); at != std::string::npos;
+         at = r.map.find(" ) M", at + 1)) {
+        std::size_t from = at + 3;
+        names.push_back(r.map.substr(from, r.map.find(' ', from) - from));
+    }
+    std::vector<std::string> want;
+    for (int i = 0; i < 40; i += 2) want.push_back("M" + std::to_string(i));
+    EXPECT_EQ(names, want);
 }
 
 TEST(SlowShapes, ErrorsComeInFileOrder) {
@@ -280,6 +312,7 @@ TEST(SlowShapes, AboutOneMegabyteEachInLinearTime) {
         {"hidden objects of face claims", hidden_face_claims(8000)},
         {"material groups in one face array", group_claims(50000)},
         {"points that are not a number", nan_points()},
+        {"a material for every face", many_materials(65000)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);

@@ -315,7 +315,13 @@ TEST_F(Tables, TextureTable) {
         std::vector<std::string> names; // one face each
         std::size_t tsize;
     };
+    // More names than are searched one by one, then all of them again.
+    std::vector<std::string> many;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < 40; ++i) many.push_back("tex" + std::to_string(i));
+    many.push_back("\"tex7\"");
     const Row rows[] = {
+        {"40 names twice, and one equal to one of them once cleaned", many, 40},
         {"11 distinct names",
          {"t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9", "t10"},
          11},

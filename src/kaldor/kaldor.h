@@ -112,7 +112,7 @@ struct Driver {
     List<Material> mtl_list;
     // mtl_list by name, so that a scene with many material names costs one
     // look-up per group rather than a walk of the list.
-    std::unordered_map<std::string_view, Material*> mtl_index;
+    std::unordered_map<std::string_view, Material*, torvell::NameHash> mtl_index;
     // The material found last: the faces of a mesh and its groups name the
     // same material many times in a row.
     Material* mtl_last = nullptr;

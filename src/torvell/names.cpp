@@ -1,5 +1,6 @@
 // The shared failure path and the file-name and identifier utilities.
 #include <cstring>
+#include <random>
 
 #include "torvell/torvell.h"
 
@@ -91,6 +92,40 @@ std::string cleanup_name(std::string name) {
     cleanup_name(buf.data(), buf.size());
     buf.resize(std::strlen(buf.c_str()));
     return buf;
+}
+
+std::uint64_t hash_seed() {
+    static const std::uint64_t seed = [] {
+        try {
+            std::random_device rd;
+            return std::uint64_t{rd()} << 32 ^ rd();
+        } catch (...) {
+            // No source of randomness: where the program lies in memory.
+            return std::uint64_t{0x9E3779B97F4A7C15ull ^
+                                 reinterpret_cast<std::uintptr_t>(&hash_seed)};
+        }
+    }();
+    return seed;
+}
+
+std::size_t NameHash::operator()(std::string_view s) const noexcept {
+    // Eight bytes at a time, each step multiplied through, after the seed;
+    // the finalizer of MurmurHash3 at the end.
+    std::uint64_t h = hash_seed() ^ (s.size() * 0xFF51AFD7ED558CCDull);
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    std::uint64_t w = 0;
+    if (i < s.size()) std::memcpy(&w, s.data() + i, s.size() - i);
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
 }
 
 void copy_name(char* dst, std::size_t size, const char* src) {

@@ -2,12 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "modes/modes.h"
 #include "torvell/outfile.h"
+#include "torvell/torvell.h"
 #include "vect/vect.h"
 
 namespace torvell {
@@ -61,6 +64,8 @@ struct ObjectTables {
     std::unique_ptr<Point[]> rounded;
     std::size_t rounded_size = 0;
     std::vector<std::string> ttable;
+    // ttable by name, once it holds more names than are searched one by one.
+    std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> tindex;
     // The text of each vtable point once printed ("x, y, z"), kept because
     // a point is in several planes: its length, 0 until then (or when it is
     // too long to keep), and its bytes, not cleared between objects.

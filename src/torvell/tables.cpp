@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <random>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -34,18 +33,9 @@ std::uint16_t hash_part(float v, double factor) {
 // into one bucket.
 constexpr std::uint32_t kLongChain = 32;
 
-// A seed drawn for each run, so that no file can choose points that share a
-// slot of the larger table and make each look-up walk all of them.
-std::uint64_t draw_seed() {
-    try {
-        std::random_device rd;
-        return std::uint64_t{rd()} << 32 ^ rd();
-    } catch (...) {
-        // No source of randomness: where the program lies in memory.
-        return 0x9E3779B97F4A7C15ull ^ reinterpret_cast<std::uintptr_t>(&draw_seed);
-    }
-}
-const std::uint64_t kSeed = draw_seed();
+// Up to this many textures an object's texture names are searched one by
+// one; beyond, through an index.
+constexpr std::size_t kFewTextures = 16;
 
 // A point that is not a number equals no point, not even itself: it is
 // never looked for and never kept in a hash, where many of them would share
@@ -63,7 +53,7 @@ std::uint32_t point_hash(float x, float y, float z) {
     // Coordinates on a grid share their low mantissa bits, so the words are
     // combined and then mixed through every bit (the 64-bit finalizer of
     // MurmurHash3), after the run's seed.
-    std::uint64_t h = ((a | b << 32) ^ (c * 0x9E3779B97F4A7C15ull)) ^ kSeed;
+    std::uint64_t h = ((a | b << 32) ^ (c * 0x9E3779B97F4A7C15ull)) ^ hash_seed();
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
     h ^= h >> 33;
@@ -116,6 +106,7 @@ void init_object() {
         t.ttable.clear();
         t.ttable.reserve(10);
     });
+    if (!t.tindex.empty()) t.tindex.clear();
     t.vmax = opt.vert_init > 0 ? opt.vert_init : 1000;
     or_abort("Insufficient memory for vertices.", [&] {
         t.vtable.clear();
@@ -132,10 +123,26 @@ void init_object() {
 
 std::uint32_t texture_lookup(const char* texture_name) {
     ObjectTables& t = opt.obj;
-    for (std::size_t i = t.ttable.size(); i-- > 0;)
-        if (t.ttable[i] == texture_name) return static_cast<std::uint32_t>(i);
-    or_abort("Insufficient memory for texture name.", [&] { t.ttable.emplace_back(texture_name); });
-    return static_cast<std::uint32_t>(t.ttable.size() - 1);
+    const std::string_view name(texture_name);
+    if (t.ttable.size() <= kFewTextures) {
+        for (std::size_t i = t.ttable.size(); i-- > 0;)
+            if (t.ttable[i] == name) return static_cast<std::uint32_t>(i);
+    } else {
+        auto found = t.tindex.find(name);
+        if (found != t.tindex.end()) return found->second;
+    }
+    auto index = static_cast<std::uint32_t>(t.ttable.size());
+    or_abort("Insufficient memory for texture name.", [&] {
+        t.ttable.emplace_back(name);
+        // An object of many materials: every name goes into the index once
+        // the table outgrows the search.
+        if (t.ttable.size() == kFewTextures + 1) {
+            for (std::uint32_t i = 0; i < t.ttable.size(); ++i) t.tindex.emplace(t.ttable[i], i);
+        } else if (t.ttable.size() > kFewTextures + 1) {
+            t.tindex.emplace(t.ttable.back(), index);
+        }
+    });
+    return index;
 }
 
 std::uint32_t vert_lookup(float x, float y, float z) {
@@ -468,6 +475,7 @@ void cleanup_object() {
     t.vtable.clear();
     t.chain.clear();
     t.ttable.clear();
+    if (!t.tindex.empty()) t.tindex.clear();
     t.groot.index.clear();
     t.groot.obj_cnt = 0;
     t.initialized = 0;

@@ -61,6 +61,18 @@ template <std::size_t N> void copy_name(char (&dst)[N], const char* src) {
     copy_name(dst, N, src);
 }
 
+// A seed drawn once per run for the hashes of names and points, so that no
+// file can choose keys that all fall into one bucket and make every look-up
+// walk the ones before it.
+std::uint64_t hash_seed();
+
+// The seeded hash of a name, for tables keyed by names (heterogeneous: a
+// view finds a string key).
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept;
+};
+
 // Settings, checked on entry; a refused value ends the run.
 void opt_set_format(int format);
 void opt_set_dec(int dec);
