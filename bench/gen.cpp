@@ -4,7 +4,7 @@
 //   bench_gen boxes  FILE [--scale F] [--objects N] [--lights N]
 //   bench_gen meshes FILE [--scale F] [--objects N]
 //   bench_gen mixed  FILE [--scale F] [--objects N]
-//   bench_gen points|faces|groups|objects|nans FILE [--scale F] [--mb M]
+//   bench_gen points|faces|groups|objects|nans|materials FILE [--scale F] [--mb M]
 //
 // boxes:  20,000 boxes of 12 faces with 200 lights among them (6.5 MB).
 // meshes: 70 meshes of 65,535 vertices and 65,535 faces in six material
@@ -26,6 +26,8 @@
 // nans:    meshes of 65,535 points that are not a number, each with a zero
 //          coordinate, in faces of three of them (1.3 MB each): points of
 //          one bit pattern that equal nothing.
+// materials: strips of 65,533 faces, each face a material of its own named
+//          by a group of its own (2.4 MB each).
 //
 // --scale multiplies the object counts (and the light count); --objects and
 // --lights set them outright. After writing, the tool prints what a correct
@@ -724,6 +726,23 @@ Stats gen_slow(SceneFile& out, const Options& o) {
             mesh_object(b, numbered("nan", st.objects), m, x, rng, st);
             out.put(b);
         }
+    } else if (o.kind == "materials") {
+        Mesh m;
+        for (unsigned i = 0; i < 65535; ++i)
+            m.v.push_back({static_cast<float>(i % 4096), static_cast<float>(i % 2) * 8,
+                           static_cast<float>(i / 4096 * 16 + i % 3 * 5)});
+        for (unsigned i = 0; i + 2 < 65535; ++i) {
+            m.f.push_back({i, i + 1, i + 2});
+            m.groups.push_back({numbered("M", i), {i}});
+        }
+        MeshExtras x;
+        x.matrix = false;
+        Rng rng(1);
+        for (std::uint64_t i = count(0, 2400000); i > 0; --i) {
+            b.clear();
+            mesh_object(b, numbered("mtl", st.objects), m, x, rng, st);
+            out.put(b);
+        }
     } else {
         for (std::uint64_t i = count(kPointRun, 240); i > 0; --i) {
             b.clear();
@@ -748,9 +767,10 @@ Stats gen_slow(SceneFile& out, const Options& o) {
 }
 
 [[noreturn]] void usage() {
-    std::fputs("usage: bench_gen boxes|meshes|mixed FILE [--scale F] [--objects N] [--lights N]\n"
-               "       bench_gen points|faces|groups|objects|nans FILE [--scale F] [--mb M]\n",
-               stderr);
+    std::fputs(
+        "usage: bench_gen boxes|meshes|mixed FILE [--scale F] [--objects N] [--lights N]\n"
+        "       bench_gen points|faces|groups|objects|nans|materials FILE [--scale F] [--mb M]\n",
+        stderr);
     std::exit(2);
 }
 
@@ -796,7 +816,7 @@ int main(int argc, char** argv) {
     else if (o.kind == "mixed")
         st = gen_mixed(out, o);
     else if (o.kind == "points" || o.kind == "faces" || o.kind == "groups" || o.kind == "objects" ||
-             o.kind == "nans")
+             o.kind == "nans" || o.kind == "materials")
         st = gen_slow(out, o);
     else
         usage();

@@ -265,7 +265,7 @@ echo
 echo "== slow shapes: counts claiming far more records than their chunks hold"
 echo "   (meshes scene: $pm_meshes s per MB in, $pmio_meshes s per MB in+out)"
 printf '   %-8s %9s %10s %10s %12s %14s\n' shape "MB in" "MB out" median "s per MB in" "s per MB in+out"
-slow_shapes=(points faces groups objects nans)
+slow_shapes=(points faces groups objects nans materials)
 for shape in "${slow_shapes[@]}"; do
     worst_in=0
     worst_io=0
