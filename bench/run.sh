@@ -2,7 +2,8 @@
 # Benchmarks brennik on three generated scenes against the I/O floor and
 # against lib3ds and assimp where they are installed, checks that peak
 # memory does not grow with the object count, and times the slow shapes
-# (counts that claim far more records than their chunks hold) at two sizes.
+# (counts that claim far more records than their chunks hold, points that
+# are not a number, a material for every face) at two sizes.
 #
 #   bench/run.sh [--build DIR] [--runs N] [--scale F | --tiny] [--compare BIN]...
 #                [--strict] [--keep]
@@ -262,7 +263,7 @@ meshes_out=${out_bytes[meshes]}
 pm_meshes=$(per_mb "${t_brennik[meshes]}" "$mb_in_meshes")
 pmio_meshes=$(per_mb "${t_brennik[meshes]}" $((mb_in_meshes + meshes_out)))
 echo
-echo "== slow shapes: counts claiming far more records than their chunks hold"
+echo "== slow shapes: counts claiming far more records than their chunks hold, points that are not a number, a material for every face"
 echo "   (meshes scene: $pm_meshes s per MB in, $pmio_meshes s per MB in+out)"
 printf '   %-8s %9s %10s %10s %12s %14s\n' shape "MB in" "MB out" median "s per MB in" "s per MB in+out"
 slow_shapes=(points faces groups objects nans materials)
