@@ -94,25 +94,22 @@ void seek_far(std::uint64_t pos) {
 
 const char* read_string() {
     char* str = stream.string;
-    if (static_cast<std::size_t>(stream.e - stream.p) >= sizeof stream.string) {
-        // The whole longest string is buffered: copy up to its terminator.
-        const unsigned char* q = stream.p;
-        for (std::size_t i = 0; i < sizeof stream.string; ++i) {
-            str[i] = static_cast<char>(q[i]);
-            if (q[i] == '\0') {
-                stream.p = q + i + 1;
-                return str;
-            }
+    // The longest string's bytes, as far as the file holds them, copied up
+    // to the terminator.
+    const std::size_t room = sizeof stream.string;
+    if (static_cast<std::size_t>(stream.e - stream.p) < room) (void)fill(room);
+    const std::size_t have = std::min(static_cast<std::size_t>(stream.e - stream.p), room);
+    const unsigned char* q = stream.p;
+    for (std::size_t i = 0; i < have; ++i) {
+        str[i] = static_cast<char>(q[i]);
+        if (q[i] == '\0') {
+            stream.p = q + i + 1;
+            return str;
         }
-        stream.p = q + sizeof stream.string;
-        str[sizeof stream.string - 1] = '\0';
-        return str;
     }
-    for (std::size_t i = 0; i < sizeof stream.string; ++i) {
-        str[i] = static_cast<char>(read_byte());
-        if (str[i] == '\0') return str;
-    }
-    str[sizeof stream.string - 1] = '\0';
+    if (have < room) unexpected_eof();
+    stream.p = q + room;
+    str[room - 1] = '\0';
     return str;
 }
 

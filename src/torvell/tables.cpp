@@ -134,13 +134,11 @@ std::uint32_t texture_lookup(const char* texture_name) {
     auto index = static_cast<std::uint32_t>(t.ttable.size());
     or_abort("Insufficient memory for texture name.", [&] {
         t.ttable.emplace_back(name);
-        // An object of many materials: every name goes into the index once
-        // the table outgrows the search.
-        if (t.ttable.size() == kFewTextures + 1) {
-            for (std::uint32_t i = 0; i < t.ttable.size(); ++i) t.tindex.emplace(t.ttable[i], i);
-        } else if (t.ttable.size() > kFewTextures + 1) {
-            t.tindex.emplace(t.ttable.back(), index);
-        }
+        // An object of many materials: once the table outgrows the search,
+        // every name not yet in the index goes in.
+        if (t.ttable.size() > kFewTextures)
+            for (auto i = static_cast<std::uint32_t>(t.tindex.size()); i < t.ttable.size(); ++i)
+                t.tindex.emplace(t.ttable[i], i);
     });
     return index;
 }
@@ -229,7 +227,7 @@ BRENNIK_INLINE std::uint32_t corner_lookup(const float* v, std::uint32_t i) {
     if (i < vmap.size() && vmap[i] < kRounded) return vmap[i];
     bool zero = v[0] == 0.0f || v[1] == 0.0f || v[2] == 0.0f;
     std::uint32_t index = zero ? vert_lookup(v[0], v[1], v[2]) : add_unhashed(v);
-    if (i < vmap.size() && v[0] == v[0] && v[1] == v[1] && v[2] == v[2]) vmap[i] = index;
+    if (i < vmap.size() && !not_a_number(v)) vmap[i] = index;
     return index;
 }
 
