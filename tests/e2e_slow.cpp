@@ -158,6 +158,14 @@ Bytes group_claims_plain(std::size_t n) {
     return scene(fx::mesh_object("Grp", fx::cube_points(), fx::cube_faces(), groups));
 }
 
+// Faces (i, i + 1, i + 2) for i below n: a strip over n + 2 points.
+std::vector<fx::Tri> chain_faces(std::uint16_t n) {
+    std::vector<fx::Tri> f;
+    for (std::uint16_t i = 0; i < n; ++i)
+        f.push_back({i, static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(i + 2)});
+    return f;
+}
+
 // A mesh of 65,535 points that are not a number, each with a zero
 // coordinate, in faces of three of them: points of one bit pattern that
 // equal nothing, so each is a new vertex, and no look-up may walk the
@@ -165,10 +173,7 @@ Bytes group_claims_plain(std::size_t n) {
 Bytes nan_points() {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<fx::Vec3> v(65535, fx::Vec3{0, nan, 0});
-    std::vector<fx::Tri> f;
-    for (std::uint16_t i = 0; i + 2 < 65535; ++i)
-        f.push_back({i, static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(i + 2)});
-    return scene(fx::mesh_object("NaN", v, f));
+    return scene(fx::mesh_object("NaN", v, chain_faces(65533)));
 }
 
 // A strip of n faces in one mesh, each face a material of its own, named
@@ -178,13 +183,9 @@ Bytes many_materials(std::uint16_t n) {
     for (std::uint16_t i = 0; i < n + 2; ++i)
         v.push_back(
             {static_cast<float>(i), static_cast<float>(i % 2) * 8, static_cast<float>(i % 3) * 5});
-    std::vector<fx::Tri> f;
     Bytes groups;
-    for (std::uint16_t i = 0; i < n; ++i) {
-        f.push_back({i, static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(i + 2)});
-        groups += fx::group("M" + std::to_string(i), {i});
-    }
-    return scene(named("Strip", trimesh(fx::points(v), fx::faces(f, groups))));
+    for (std::uint16_t i = 0; i < n; ++i) groups += fx::group("M" + std::to_string(i), {i});
+    return scene(named("Strip", trimesh(fx::points(v), fx::faces(chain_faces(n), groups))));
 }
 
 struct Result {
