@@ -41,6 +41,9 @@ void build(const Mode& mode, std::span<const Face> faces, Built& out) {
     case Kind::height_z:
         build_height(2, mode.amount, faces, out, s);
         break;
+    case Kind::solid:
+        build_solid(faces, out, s);
+        break;
     case Kind::none:
         break;
     }

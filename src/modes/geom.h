@@ -151,5 +151,6 @@ void build_face(std::int32_t amount, std::span<const Face> faces, Built& out, Ch
 void build_normal(std::int32_t amount, std::span<const Face> faces, Built& out, CheckScratch& s);
 void build_height(int axis, std::int32_t amount, std::span<const Face> faces, Built& out,
                   CheckScratch& s);
+void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s);
 
 } // namespace modes

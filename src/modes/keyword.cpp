@@ -15,8 +15,9 @@ struct Word {
     bool signed_amount;    // takes a "-" (an offset rather than a thickness)
 };
 
-constexpr std::array<Word, 6> kWords{{
+constexpr std::array<Word, 7> kWords{{
     {"DIR", Kind::direct, 0, false, false},
+    {"SOL", Kind::solid, 0, false, false},
     {"FAC", Kind::face, 16, true, false},
     {"NEX", Kind::normal, 16, true, false},
     {"HEW", Kind::height_x, 0, true, true},
@@ -78,6 +79,13 @@ void Built::clear() {
     out_of_range_faces = 0;
     for (auto& n : left_out) n = 0;
     not_convex = false;
+    open_parts = 0;
+    open_edges = 0;
+    inside_out_parts = 0;
+    too_many_brushes_parts = 0;
+    too_complex_parts = 0;
+    deep_faces = 0;
+    deepest_fit = 0;
 }
 
 } // namespace modes

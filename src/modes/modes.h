@@ -22,6 +22,7 @@ enum class Kind : std::uint8_t {
     height_x, // _HEWn_: a prism along x down to a cap
     height_y, // _HNSn_: the same along y
     height_z, // _HFCn_: the same along z
+    solid,    // _SOL_: convex brushes that fill exactly the closed mesh's volume
 };
 
 struct Mode {
@@ -36,7 +37,7 @@ struct Mode {
     std::string_view keyword;
 };
 
-// The first keyword in `name`: "_", one of DIR FAC NEX HFC HEW HNS, an
+// The first keyword in `name`: "_", one of DIR SOL FAC NEX HFC HEW HNS, an
 // optional whole number with an optional "-", "_". Kind::none when the name
 // holds none. The returned keyword views `name`.
 Mode mode_from_name(std::string_view name);
@@ -82,6 +83,10 @@ inline constexpr int kReasons = 8;
 // on a brush of 256 planes, 80 s on one of 512 and many minutes beyond.
 inline constexpr std::size_t kMaxPlanes = 512;
 
+// The most brushes that solid mode makes of one part: the id compiler's
+// limit for a whole map.
+inline constexpr std::size_t kMaxBrushes = 4096;
+
 // What a mode made of one object.
 struct Built {
     std::vector<Plane> planes;             // every brush's planes, brush after brush
@@ -91,6 +96,18 @@ struct Built {
     std::uint32_t out_of_range_faces = 0;  // dropped: a corner beyond kMaxCoord or not a number
     std::uint32_t left_out[kReasons] = {}; // brushes not written, by reason
     bool not_convex = false;               // direct: a corner lies over half a unit outside a plane
+    // Solid (and direct) mode: parts (faces joined through shared edges)
+    // that were left out.
+    std::uint32_t open_parts = 0;             // solid: edges that do not balance
+    std::uint32_t open_edges = 0;             // solid: the unbalanced edges in those parts
+    std::uint32_t inside_out_parts = 0;       // solid: closed, but facing in (no volume)
+    std::uint32_t too_many_brushes_parts = 0; // solid: would need over kMaxBrushes
+    std::uint32_t too_complex_parts = 0;      // solid: ran past the work budget
+    // Face and normal mode: brushes that reach through the object (apex or
+    // back beyond its opposite side), and the largest thickness that would
+    // keep every brush inside it.
+    std::uint32_t deep_faces = 0;
+    std::int32_t deepest_fit = 0;
 
     void clear();
 };

@@ -59,8 +59,9 @@ void report(const char* obj_name, const modes::Mode& mode, const modes::Built& b
     std::string obj = std::string("object ") + obj_name;
     if (mode.unreadable)
         warn("Cannot read the number of " + std::string(mode.keyword) + " in " + obj +
-             (mode.kind == modes::Kind::direct ? std::string(": direct mode takes none")
-                                               : ", using " + std::to_string(mode.amount)));
+             (mode.kind == modes::Kind::direct  ? std::string(": direct mode takes none")
+              : mode.kind == modes::Kind::solid ? std::string(": solid mode takes none")
+                                                : ", using " + std::to_string(mode.amount)));
     if (built.collinear_faces > 0)
         warn("Dropped " + count_of(built.collinear_faces, "face", "faces") + " of " + obj +
              ": corners on one line");
