@@ -1,12 +1,636 @@
 // Solid mode: the convex brushes that fill a closed mesh's volume exactly.
+//
+// Each closed part is cut by the planes of its own faces, as a map
+// compiler cuts the world (a BSP whose splitting planes are the faces'
+// planes): the faces, clipped to a cell, are the only surface in it, so a
+// cell that no face crosses lies wholly inside the solid or wholly outside,
+// and which of the two follows from the face that cut it off. The cells
+// inside are convex and fill the part. The parts are then joined (a later
+// part keeps only what no earlier one holds), parts turned inside out carve
+// what they enclose, and neighbouring cells whose union is convex are
+// merged. Every decision is exact; every plane is a face's plane, printed
+// from the face's own whole-number corners.
+#include <algorithm>
+#include <cstdlib>
+#include <tuple>
+#include <vector>
+
 #include "modes/geom.h"
+#include "modes/parts.h"
+#include "modes/polytope.h"
 
 namespace modes {
 
+namespace {
+
+// Side tests one part may take before it is left out: about ten seconds.
+constexpr std::uint64_t kBudget = 400'000'000;
+// Splitting planes tried at each cell.
+constexpr std::size_t kCandidates = 12;
+
+// A face clipped to a cell: a convex polygon in its face's plane, each
+// corner with a plane that holds the edge to the next corner.
+struct Fragment {
+    std::uint32_t side; // the face's plane, as a side of the geometry
+    struct Corner {
+        HPoint p;
+        HPlane edge;
+    };
+    std::vector<Corner> poly;
+};
+
+struct Node {
+    Polytope cell;
+    std::vector<Fragment> frags;
+};
+
+struct Solver {
+    Geometry g;
+    std::span<const Prepared> faces;
+    std::vector<std::uint32_t> face_side; // per prepared face
+    std::vector<Polytope> cells;          // cells of the part being built
+    bool failed = false;                  // a split went wrong, or the budget ran out
+    std::uint64_t budget = 0;
+
+    bool over() {
+        if (g.tests > budget) failed = true;
+        return failed;
+    }
+};
+
+// -1 behind, 1 in front, 0 in the plane, 2 across it.
+int classify(Solver& sv, const Fragment& f, const HPlane& h, std::vector<std::int8_t>& signs) {
+    signs.clear();
+    bool behind = false, in_front = false;
+    for (const Fragment::Corner& c : f.poly) {
+        ++sv.g.tests;
+        const int s = side(c.p, h);
+        signs.push_back(static_cast<std::int8_t>(s));
+        behind = behind || s < 0;
+        in_front = in_front || s > 0;
+    }
+    if (behind && in_front) return 2;
+    if (behind) return -1;
+    if (in_front) return 1;
+    return 0;
+}
+
+// Splits a fragment that lies across `h`.
+void split_fragment(const Fragment& f, const HPlane& support, const HPlane& h,
+                    const std::vector<std::int8_t>& signs, Fragment& back, Fragment& front) {
+    back.side = front.side = f.side;
+    back.poly.clear();
+    front.poly.clear();
+    const std::size_t n = f.poly.size();
+    for (int keep = -1; keep <= 1; keep += 2) {
+        Fragment& out = keep < 0 ? back : front;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t j = (i + 1) % n;
+            const int qi = -keep * signs[i], qj = -keep * signs[j];
+            if (qi <= 0) out.poly.push_back({f.poly[i].p, qi == 0 && qj > 0 ? h : f.poly[i].edge});
+            if ((qi < 0 && qj > 0) || (qi > 0 && qj < 0))
+                out.poly.push_back({meet(support, f.poly[i].edge, h), qj > 0 ? h : f.poly[i].edge});
+        }
+    }
+}
+
+Fragment fragment_of(const Prepared& p, std::uint32_t side) {
+    // The edge a -> b lies in the plane through a, b and a step along the
+    // axis nearest the face's normal, which is never the face's own plane.
+    std::size_t axis = 0;
+    for (std::size_t k = 1; k < 3; ++k)
+        if (std::llabs(p.n[k]) > std::llabs(p.n[axis])) axis = k;
+    Fragment f;
+    f.side = side;
+    for (int k = 0; k < 3; ++k) {
+        const I3& a = p.c[k];
+        const I3& b = p.c[(k + 1) % 3];
+        I3 up = a;
+        ++up[axis];
+        f.poly.push_back({whole_point(a), plane_through(a, b, up)});
+    }
+    return f;
+}
+
+// The cells of one closed part that lie inside it.
+void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, const I3& hi) {
+    std::vector<Node> stack(1);
+    make_box(sv.g, lo, hi, stack[0].cell);
+    for (std::uint32_t f : part)
+        stack[0].frags.push_back(fragment_of(sv.faces[f], sv.face_side[f]));
+
+    std::vector<std::int8_t> signs;
+    std::vector<int> where;
+    Fragment b, fr;
+    while (!stack.empty() && !sv.over()) {
+        Node node = std::move(stack.back());
+        stack.pop_back();
+        // Planes of a few fragments spread over the cell's list.
+        std::vector<std::uint32_t> cand;
+        const std::size_t m = node.frags.size();
+        for (std::size_t k = 0; k < kCandidates && k < m; ++k) {
+            const std::uint32_t s = node.frags[k * m / std::min(m, kCandidates)].side;
+            if (std::find(cand.begin(), cand.end(), s) == cand.end()) cand.push_back(s);
+        }
+        // Counts of each candidate: in front, behind, across.
+        std::vector<std::uint32_t> hull;
+        std::uint32_t best = 0;
+        long best_score = -1;
+        for (std::uint32_t s : cand) {
+            const HPlane& h = sv.g.sides[s].plane;
+            long front = 0, back = 0, across = 0;
+            for (const Fragment& f : node.frags) {
+                const int c = classify(sv, f, h, signs);
+                front += c == 1;
+                back += c == -1;
+                across += c == 2;
+            }
+            if (front == 0 && across == 0) {
+                hull.push_back(s);
+                continue;
+            }
+            const long score = 8 * across + std::labs(front - back);
+            if (best_score < 0 || score < best_score) {
+                best_score = score;
+                best = s;
+            }
+        }
+        if (sv.over()) return;
+
+        if (!hull.empty()) {
+            // Planes with every fragment behind them: what lies in front is
+            // outside, and the cell goes on behind them all.
+            Polytope cut;
+            for (std::uint32_t s : hull) {
+                if (!split(sv.g, node.cell, s, s, &cut, nullptr)) {
+                    sv.failed = true;
+                    return;
+                }
+                std::swap(node.cell, cut);
+                const HPlane& h = sv.g.sides[s].plane;
+                std::erase_if(node.frags,
+                              [&](const Fragment& f) { return classify(sv, f, h, signs) == 0; });
+            }
+            if (node.cell.empty()) continue;
+            if (node.frags.empty())
+                sv.cells.push_back(std::move(node.cell));
+            else
+                stack.push_back(std::move(node));
+            continue;
+        }
+
+        // Split by the best plane; the cell behind a face is inside, so a
+        // child that no fragment reaches is inside behind and outside in front.
+        const HPlane h = sv.g.sides[best].plane;
+        const std::uint32_t front_side = sv.g.add_side(turned(sv.g.sides[best]));
+        Node back_node, front_node;
+        for (const Fragment& f : node.frags) {
+            const int c = classify(sv, f, h, signs);
+            if (c == -1) back_node.frags.push_back(f);
+            if (c == 1) front_node.frags.push_back(f);
+            if (c == 2) {
+                split_fragment(f, sv.g.sides[f.side].plane, h, signs, b, fr);
+                back_node.frags.push_back(b);
+                front_node.frags.push_back(fr);
+            }
+        }
+        const bool front_needed = !front_node.frags.empty();
+        if (!split(sv.g, node.cell, best, front_side, &back_node.cell,
+                   front_needed ? &front_node.cell : nullptr)) {
+            sv.failed = true;
+            return;
+        }
+        if (front_needed && !front_node.cell.empty()) stack.push_back(std::move(front_node));
+        if (back_node.cell.empty()) continue;
+        if (back_node.frags.empty())
+            sv.cells.push_back(std::move(back_node.cell));
+        else
+            stack.push_back(std::move(back_node));
+        if (sv.cells.size() > 4 * kMaxBrushes) {
+            sv.failed = true;
+            return;
+        }
+    }
+}
+
+// True when no edge of the part is reflex: a closed surface that is convex
+// at every edge bounds a convex solid.
+bool is_convex(std::span<const Prepared> faces, std::span<const std::uint32_t> part) {
+    struct E {
+        I3 a, b;
+        std::uint32_t face;
+        int k; // the face's corner that is not on the edge
+    };
+    std::vector<E> edges;
+    for (std::uint32_t f : part)
+        for (int k = 0; k < 3; ++k) {
+            const I3& a = faces[f].c[k];
+            const I3& b = faces[f].c[(k + 1) % 3];
+            edges.push_back({std::min(a, b), std::max(a, b), f, (k + 2) % 3});
+        }
+    std::sort(edges.begin(), edges.end(), [](const E& x, const E& y) {
+        return std::tie(x.a, x.b, x.face) < std::tie(y.a, y.b, y.face);
+    });
+    for (std::size_t i = 0; i < edges.size();) {
+        std::size_t e = i;
+        while (e < edges.size() && edges[e].a == edges[i].a && edges[e].b == edges[i].b) ++e;
+        if (e - i != 2) return false;
+        for (int t = 0; t < 2; ++t) {
+            const E& x = edges[i + static_cast<std::size_t>(t)];
+            const E& y = edges[i + static_cast<std::size_t>(1 - t)];
+            const Prepared& p = faces[x.face];
+            // The far corner of the neighbour lies in front: reflex.
+            const I128 s = I128{p.n[0]} * (faces[y.face].c[y.k][0] - p.c[1][0]) +
+                           I128{p.n[1]} * (faces[y.face].c[y.k][1] - p.c[1][1]) +
+                           I128{p.n[2]} * (faces[y.face].c[y.k][2] - p.c[1][2]);
+            if (s > 0) return false;
+        }
+        i = e;
+    }
+    return true;
+}
+
+// Six times the volume the part's faces enclose, positive when they face out.
+I128 volume6(std::span<const Prepared> faces, std::span<const std::uint32_t> part) {
+    I128 v = 0;
+    for (std::uint32_t f : part) {
+        const I3* c = faces[f].c;
+        const I128 x = I128{c[1][1]} * c[2][2] - I128{c[1][2]} * c[2][1];
+        const I128 y = I128{c[1][2]} * c[2][0] - I128{c[1][0]} * c[2][2];
+        const I128 z = I128{c[1][0]} * c[2][1] - I128{c[1][1]} * c[2][0];
+        v -= c[0][0] * x + c[0][1] * y + c[0][2] * z;
+    }
+    return v;
+}
+
+// Rough bounds of a polytope, for skipping pairs that cannot meet.
+struct Bounds {
+    double lo[3], hi[3];
+};
+
+double approx(const Wide& v) {
+    const Wide m = negative(v) ? -v : v;
+    double r = 0;
+    for (int i = 3; i >= 0; --i) r = r * 18446744073709551616.0 + static_cast<double>(m.w[i]);
+    return negative(v) ? -r : r;
+}
+
+Bounds bounds_of(const Geometry& g, const Polytope& p) {
+    Bounds b{{1e300, 1e300, 1e300}, {-1e300, -1e300, -1e300}};
+    for (const Polytope::Corner& c : p.corners) {
+        const HPoint& x = g.vertices[c.vertex];
+        const double w = static_cast<double>(x.w);
+        const double v[3] = {approx(x.x) / w, approx(x.y) / w, approx(x.z) / w};
+        for (int k = 0; k < 3; ++k) {
+            b.lo[k] = std::min(b.lo[k], v[k] - 1);
+            b.hi[k] = std::max(b.hi[k], v[k] + 1);
+        }
+    }
+    return b;
+}
+
+bool may_meet(const Bounds& a, const Bounds& b) {
+    for (int k = 0; k < 3; ++k)
+        if (a.hi[k] < b.lo[k] || b.hi[k] < a.lo[k]) return false;
+    return true;
+}
+
+// What of `piece` lies outside `other`, as convex pieces appended to
+// `out`; false when they do not meet (the piece stays whole).
+bool subtract(Solver& sv, const Polytope& piece, const Polytope& other,
+              std::vector<Polytope>& out) {
+    const std::size_t start = out.size();
+    Polytope cur = piece, back, front;
+    for (const Polytope::Face& f : other.faces) {
+        const std::uint32_t flipped_side = sv.g.add_side(turned(sv.g.sides[f.side]));
+        if (!split(sv.g, cur, f.side, flipped_side, &back, &front)) sv.failed = true;
+        if (back.empty()) {
+            out.resize(start);
+            return false;
+        }
+        if (!front.empty()) out.push_back(front);
+        std::swap(cur, back);
+    }
+    return true;
+}
+
+// A polytope from sides: the box clipped by each in turn.
+Polytope from_sides(Solver& sv, const std::vector<std::uint32_t>& sides, const I3& lo,
+                    const I3& hi) {
+    Polytope p, next;
+    make_box(sv.g, lo, hi, p);
+    for (std::uint32_t s : sides) {
+        if (!split(sv.g, p, s, s, &next, nullptr)) sv.failed = true;
+        std::swap(p, next);
+        if (p.empty()) break;
+    }
+    return p;
+}
+
+// A plane up to its orientation, as a key that puts a plane and its
+// reverse together.
+struct PlaneKey {
+    std::int64_t n[3], d;
+    bool operator<(const PlaneKey& o) const {
+        return std::tie(n[0], n[1], n[2], d) < std::tie(o.n[0], o.n[1], o.n[2], o.d);
+    }
+    bool operator==(const PlaneKey& o) const { return !(*this < o) && !(o < *this); }
+};
+
+std::pair<PlaneKey, bool> key_of(const HPlane& p) {
+    bool positive = p.n[0] > 0 || (p.n[0] == 0 && (p.n[1] > 0 || (p.n[1] == 0 && p.n[2] > 0)));
+    const HPlane q = positive ? p : flipped(p);
+    return {{{q.n[0], q.n[1], q.n[2]}, q.d}, positive};
+}
+
+// Merges neighbouring cells whose union is convex, until none is left.
+// Cells A behind a plane and B in front of it, each with a face on it,
+// make a convex union exactly when B lies behind every other plane of A
+// and A behind every other plane of B; the union is then what those
+// planes enclose.
+void merge_cells(Solver& sv, std::vector<Polytope>& cells, const I3& lo, const I3& hi) {
+    std::vector<bool> alive(cells.size(), true);
+    std::vector<std::vector<std::uint32_t>> verts(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) vertices_of(cells[i], verts[i]);
+    struct Entry {
+        PlaneKey key;
+        bool behind; // the cell lies behind the key's plane
+        std::uint32_t cell, face;
+    };
+    sv.failed = false;
+    sv.budget = sv.g.tests + kBudget;
+    bool changed = true;
+    while (changed && sv.g.tests <= sv.budget) {
+        changed = false;
+        std::vector<Entry> entries;
+        for (std::uint32_t c = 0; c < cells.size(); ++c) {
+            if (!alive[c]) continue;
+            for (std::uint32_t f = 0; f < cells[c].faces.size(); ++f) {
+                auto [k, positive] = key_of(sv.g.sides[cells[c].faces[f].side].plane);
+                entries.push_back({k, positive, c, f});
+            }
+        }
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return std::tie(a.key, a.behind, a.cell) < std::tie(b.key, b.behind, b.cell);
+        });
+        std::vector<bool> touched(cells.size(), false);
+        for (std::size_t i = 0; i < entries.size();) {
+            std::size_t e = i;
+            while (e < entries.size() && entries[e].key == entries[i].key) ++e;
+            for (std::size_t a = i; a < e; ++a) {
+                if (!entries[a].behind) continue;
+                for (std::size_t b = i; b < e; ++b) {
+                    if (entries[b].behind) continue;
+                    const std::uint32_t ca = entries[a].cell, cb = entries[b].cell;
+                    if (touched[ca] || touched[cb] || !alive[ca] || !alive[cb]) continue;
+                    const auto others_hold = [&](std::uint32_t x, std::uint32_t skip,
+                                                 std::uint32_t y) {
+                        for (std::uint32_t f = 0; f < cells[x].faces.size(); ++f) {
+                            if (f == skip) continue;
+                            const HPlane& pl = sv.g.sides[cells[x].faces[f].side].plane;
+                            for (std::uint32_t v : verts[y])
+                                if (sv.g.side_of(v, pl) > 0) return false;
+                        }
+                        return true;
+                    };
+                    if (!others_hold(ca, entries[a].face, cb) ||
+                        !others_hold(cb, entries[b].face, ca))
+                        continue;
+                    std::vector<std::uint32_t> sides;
+                    const auto add = [&](std::uint32_t x, std::uint32_t skip) {
+                        for (std::uint32_t f = 0; f < cells[x].faces.size(); ++f) {
+                            if (f == skip) continue;
+                            const std::uint32_t s = cells[x].faces[f].side;
+                            bool known = false;
+                            for (std::uint32_t t : sides)
+                                known = known || sv.g.sides[t].plane == sv.g.sides[s].plane;
+                            if (!known) sides.push_back(s);
+                        }
+                    };
+                    add(ca, entries[a].face);
+                    add(cb, entries[b].face);
+                    if (sides.size() > kMaxPlanes) continue;
+                    Polytope merged = from_sides(sv, sides, lo, hi);
+                    if (sv.failed || merged.empty()) {
+                        sv.failed = false;
+                        continue;
+                    }
+                    cells[ca] = std::move(merged);
+                    vertices_of(cells[ca], verts[ca]);
+                    alive[cb] = false;
+                    touched[ca] = touched[cb] = true;
+                    changed = true;
+                }
+            }
+            i = e;
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (alive[i]) {
+            if (kept != i) cells[kept] = std::move(cells[i]);
+            ++kept;
+        }
+    cells.resize(kept);
+}
+
+bool touches_box(const Geometry& g, const Polytope& p) {
+    for (const Polytope::Face& f : p.faces)
+        if (g.sides[f.side].box) return true;
+    return false;
+}
+
+} // namespace
+
 void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
-    (void)faces;
-    (void)out;
-    (void)s;
+    std::vector<Prepared> prepared;
+    prepared.reserve(faces.size());
+    {
+        Prepared p{};
+        for (const Face& f : faces)
+            if (prepare(f, p, out)) prepared.push_back(p);
+    }
+    if (prepared.empty()) return;
+
+    Parts parts;
+    find_parts(prepared, parts);
+
+    Solver sv;
+    sv.faces = prepared;
+    // One side per distinct oriented plane, printed from its first face.
+    {
+        std::vector<std::pair<std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t>,
+                              std::uint32_t>>
+            keys;
+        for (std::uint32_t i = 0; i < prepared.size(); ++i) {
+            const HPlane h = plane_through(prepared[i].c[0], prepared[i].c[1], prepared[i].c[2]);
+            keys.push_back({{h.n[0], h.n[1], h.n[2], h.d}, i});
+        }
+        std::sort(keys.begin(), keys.end());
+        sv.face_side.assign(prepared.size(), 0);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i == 0 || keys[i].first != keys[i - 1].first) {
+                const std::uint32_t f = keys[i].second;
+                const Prepared& q = prepared[f];
+                sv.face_side[f] = sv.g.add_side({plane_through(q.c[0], q.c[1], q.c[2]),
+                                                 {q.c[0], q.c[1], q.c[2]},
+                                                 q.texture,
+                                                 false});
+            } else {
+                sv.face_side[keys[i].second] = sv.face_side[keys[i - 1].second];
+            }
+        }
+    }
+
+    // The bounds of the whole object, one unit beyond its corners.
+    I3 lo = prepared[0].c[0], hi = lo;
+    for (const Prepared& p : prepared)
+        for (const I3& c : p.c)
+            for (std::size_t k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], c[k] - 1);
+                hi[k] = std::max(hi[k], c[k] + 1);
+            }
+
+    std::vector<Polytope> solid;            // cells of the parts facing out, joined
+    std::vector<Polytope> hollows;          // cells enclosed by parts facing in
+    std::vector<std::uint32_t> hollow_part; // per hollow cell: which hollow part
+    std::uint32_t hollow_parts = 0;
+    for (std::size_t part = 0; part < parts.ends.size(); ++part) {
+        const std::uint32_t begin = part == 0 ? 0 : parts.ends[part - 1];
+        std::span<const std::uint32_t> fs(parts.faces.data() + begin, parts.ends[part] - begin);
+        if (parts.open_edges[part] > 0) {
+            ++out.open_parts;
+            out.open_edges += parts.open_edges[part];
+            continue;
+        }
+        const I128 v = volume6(prepared, fs);
+        const bool inward = v < 0;
+        if (v == 0) {
+            ++out.inside_out_parts;
+            continue;
+        }
+        // A part facing in is built from its faces turned round.
+        std::vector<Prepared> reversed;
+        std::vector<std::uint32_t> turned_side;
+        if (inward) {
+            reversed.assign(prepared.begin(), prepared.end());
+            turned_side.assign(sv.face_side.begin(), sv.face_side.end());
+            constexpr std::uint32_t kNotYet = 0xFFFFFFFFu;
+            std::vector<std::uint32_t> made(sv.g.sides.size(), kNotYet); // side -> turned side
+            for (std::uint32_t f : fs) {
+                std::swap(reversed[f].c[0], reversed[f].c[2]);
+                reversed[f].n = {-reversed[f].n[0], -reversed[f].n[1], -reversed[f].n[2]};
+                const std::uint32_t old = sv.face_side[f];
+                if (made[old] == kNotYet) made[old] = sv.g.add_side(turned(sv.g.sides[old]));
+                turned_side[f] = made[old];
+            }
+        }
+        const std::span<const Prepared> use =
+            inward ? std::span<const Prepared>(reversed) : sv.faces;
+        std::vector<std::uint32_t> saved_side;
+        if (inward) {
+            saved_side.swap(sv.face_side);
+            sv.face_side = turned_side;
+        }
+        const std::span<const Prepared> saved_faces = sv.faces;
+        sv.faces = use;
+
+        sv.cells.clear();
+        sv.failed = false;
+        sv.budget = sv.g.tests + kBudget;
+        if (is_convex(use, fs)) {
+            std::vector<std::uint32_t> sides;
+            for (std::uint32_t f : fs)
+                if (std::find(sides.begin(), sides.end(), sv.face_side[f]) == sides.end())
+                    sides.push_back(sv.face_side[f]);
+            if (sides.size() > kMaxPlanes) {
+                ++out.left_out[static_cast<int>(Reason::too_many_planes)];
+            } else {
+                Polytope p = from_sides(sv, sides, lo, hi);
+                if (!p.empty()) sv.cells.push_back(std::move(p));
+            }
+        } else {
+            build_part(sv, fs, lo, hi);
+        }
+        sv.faces = saved_faces;
+        if (inward) sv.face_side.swap(saved_side);
+        bool bad = false;
+        for (const Polytope& c : sv.cells) bad = bad || touches_box(sv.g, c);
+        if (sv.failed) {
+            ++(sv.cells.size() > 4 * kMaxBrushes ? out.too_many_brushes_parts
+                                                 : out.too_complex_parts);
+            continue;
+        }
+        if (bad) {
+            ++out.inside_out_parts;
+            continue;
+        }
+        if (inward) {
+            for (Polytope& c : sv.cells) {
+                hollows.push_back(std::move(c));
+                hollow_part.push_back(hollow_parts);
+            }
+            ++hollow_parts;
+            continue;
+        }
+        // Join: a new cell keeps only what no earlier cell holds.
+        std::vector<Polytope> pieces, next, rest;
+        const std::size_t earlier = solid.size();
+        std::vector<Bounds> eb;
+        for (std::size_t i = 0; i < earlier; ++i) eb.push_back(bounds_of(sv.g, solid[i]));
+        for (Polytope& c : sv.cells) {
+            pieces.clear();
+            pieces.push_back(std::move(c));
+            for (std::size_t i = 0; i < earlier && !pieces.empty(); ++i) {
+                next.clear();
+                for (Polytope& p : pieces) {
+                    if (!may_meet(bounds_of(sv.g, p), eb[i]) || !subtract(sv, p, solid[i], next))
+                        next.push_back(std::move(p));
+                }
+                pieces.swap(next);
+            }
+            for (Polytope& p : pieces) solid.push_back(std::move(p));
+        }
+    }
+    // Carve the hollows. A part facing in that carves nothing encloses no
+    // solid: it is a part turned inside out.
+    if (hollow_parts > 0) {
+        std::vector<bool> carves(hollow_parts, false);
+        std::vector<Polytope> next, carved, pieces;
+        for (Polytope& c : solid) {
+            pieces.clear();
+            pieces.push_back(std::move(c));
+            for (std::size_t h = 0; h < hollows.size(); ++h) {
+                next.clear();
+                const Bounds hb = bounds_of(sv.g, hollows[h]);
+                for (Polytope& p : pieces) {
+                    if (may_meet(bounds_of(sv.g, p), hb) && subtract(sv, p, hollows[h], next))
+                        carves[hollow_part[h]] = true;
+                    else
+                        next.push_back(std::move(p));
+                }
+                pieces.swap(next);
+            }
+            for (Polytope& p : pieces) carved.push_back(std::move(p));
+        }
+        solid.swap(carved);
+        for (bool c : carves) out.inside_out_parts += c ? 0 : 1;
+    }
+
+    merge_cells(sv, solid, lo, hi);
+    if (solid.size() > kMaxBrushes) {
+        ++out.too_many_brushes_parts;
+        return;
+    }
+
+    for (const Polytope& c : solid) {
+        const std::size_t first = out.planes.size();
+        for (const Polytope::Face& f : c.faces) {
+            const Side& side = sv.g.sides[f.side];
+            out.planes.push_back(make_plane(side.p[0], side.p[1], side.p[2], side.texture));
+        }
+        finish_brush(out, first, s);
+    }
 }
 
 } // namespace modes
