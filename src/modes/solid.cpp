@@ -11,6 +11,7 @@
 // merged. Every decision is exact; every plane is a face's plane, printed
 // from the face's own whole-number corners.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <tuple>
 #include <vector>
@@ -31,6 +32,7 @@ constexpr std::size_t kCandidates = 12;
 // A face clipped to a cell: a convex polygon in its face's plane, each
 // corner with a plane that holds the edge to the next corner.
 struct Fragment {
+    std::uint32_t face; // index into the prepared faces
     std::uint32_t side; // the face's plane, as a side of the geometry
     struct Corner {
         HPoint p;
@@ -79,6 +81,7 @@ int classify(Solver& sv, const Fragment& f, const HPlane& h, std::vector<std::in
 void split_fragment(const Fragment& f, const HPlane& support, const HPlane& h,
                     const std::vector<std::int8_t>& signs, Fragment& back, Fragment& front) {
     back.side = front.side = f.side;
+    back.face = front.face = f.face;
     back.poly.clear();
     front.poly.clear();
     const std::size_t n = f.poly.size();
@@ -94,7 +97,7 @@ void split_fragment(const Fragment& f, const HPlane& support, const HPlane& h,
     }
 }
 
-Fragment fragment_of(const Prepared& p, std::uint32_t side) {
+Fragment fragment_of(const Prepared& p, std::uint32_t face, std::uint32_t side) {
     // The edge a -> b lies in the plane through a, b and a step along the
     // axis nearest the face's normal, which is never the face's own plane.
     std::size_t axis = 0;
@@ -102,6 +105,7 @@ Fragment fragment_of(const Prepared& p, std::uint32_t side) {
         if (std::llabs(p.n[k]) > std::llabs(p.n[axis])) axis = k;
     Fragment f;
     f.side = side;
+    f.face = face;
     for (int k = 0; k < 3; ++k) {
         const I3& a = p.c[k];
         const I3& b = p.c[(k + 1) % 3];
@@ -112,12 +116,91 @@ Fragment fragment_of(const Prepared& p, std::uint32_t side) {
     return f;
 }
 
+// A fold between two faces that turns into the solid by less than this
+// (in degrees) is cut across, not along either face: a face's plane cuts a
+// wedge as thin as the fold off the other face's cell, which no compiler
+// keeps.
+constexpr double kShallowFold = 60.0;
+
+struct Fold {
+    std::uint32_t side;  // the plane across the fold
+    std::uint32_t other; // the face on the other side of it
+};
+
+// The shallow reflex folds of the part: for each, a plane through the fold's
+// edge that leans out between the two faces' normals, through whole-number
+// points, with one face strictly on either side of it.
+void find_folds(Solver& sv, std::span<const std::uint32_t> part, double reach,
+                std::vector<std::vector<Fold>>& folds) {
+    struct E {
+        I3 a, b;
+        std::uint32_t face;
+        int k; // the face's corner off the edge
+    };
+    std::vector<E> edges;
+    for (std::uint32_t f : part)
+        for (int k = 0; k < 3; ++k) {
+            const I3& a = sv.faces[f].c[k];
+            const I3& b = sv.faces[f].c[(k + 1) % 3];
+            edges.push_back({std::min(a, b), std::max(a, b), f, (k + 2) % 3});
+        }
+    std::sort(edges.begin(), edges.end(), [](const E& x, const E& y) {
+        return std::tie(x.a, x.b, x.face) < std::tie(y.a, y.b, y.face);
+    });
+    const double shallow = std::cos(kShallowFold * 3.14159265358979323846 / 180.0);
+    for (std::size_t i = 0; i + 1 < edges.size();) {
+        std::size_t e = i;
+        while (e < edges.size() && edges[e].a == edges[i].a && edges[e].b == edges[i].b) ++e;
+        if (e - i == 2) {
+            const E& x = edges[i];
+            const E& y = edges[i + 1];
+            const Prepared& f = sv.faces[x.face];
+            const Prepared& g = sv.faces[y.face];
+            const HPlane pf = plane_through(f.c[0], f.c[1], f.c[2]);
+            const HPlane pg = plane_through(g.c[0], g.c[1], g.c[2]);
+            const HPoint fx = whole_point(f.c[x.k]), gy = whole_point(g.c[y.k]);
+            const Vec3 nf = to_vec(f.n) * (1.0 / length(to_vec(f.n)));
+            const Vec3 ng = to_vec(g.n) * (1.0 / length(to_vec(g.n)));
+            if (side(gy, pf) > 0 && side(fx, pg) > 0 && dot(nf, ng) > shallow) {
+                Vec3 u = nf + ng;
+                const double len = length(u);
+                if (len > 1e-9) {
+                    u = u * (reach / len);
+                    const I3 step = round_point(u);
+                    I3 c = x.a;
+                    for (std::size_t k = 0; k < 3; ++k) c[k] += step[k];
+                    if (!in_range(c))
+                        for (std::size_t k = 0; k < 3; ++k) c[k] = x.a[k] - step[k];
+                    const HPlane t = plane_through(x.a, x.b, c);
+                    if (!is_zero(plane_normal(x.a, x.b, c)) && side(fx, t) * side(gy, t) < 0) {
+                        const std::uint32_t s = sv.g.add_side({t, {x.a, x.b, c}, f.texture, false});
+                        folds[x.face].push_back({s, y.face});
+                        folds[y.face].push_back({s, x.face});
+                    }
+                }
+            }
+        }
+        i = e;
+    }
+}
+
+bool thin(const Geometry& g, const Polytope& p);
+bool touches_box(const Geometry& g, const Polytope& p);
+
 // The cells of one closed part that lie inside it.
-void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, const I3& hi) {
+void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, const I3& hi,
+                int attempt) {
+    std::vector<std::vector<Fold>> folds(sv.faces.size());
+    // Each attempt leans the folds' planes a little differently and tries
+    // other faces first.
+    const double reaches[] = {64.0, 41.0, 97.0};
+    find_folds(sv, part, reaches[attempt % 3], folds);
+    std::vector<std::uint32_t> present(sv.faces.size(), 0);
+    std::uint32_t visit = 0;
     std::vector<Node> stack(1);
     make_box(sv.g, lo, hi, stack[0].cell);
     for (std::uint32_t f : part)
-        stack[0].frags.push_back(fragment_of(sv.faces[f], sv.face_side[f]));
+        stack[0].frags.push_back(fragment_of(sv.faces[f], f, sv.face_side[f]));
 
     std::vector<std::int8_t> signs;
     std::vector<int> where;
@@ -129,28 +212,67 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
         std::vector<std::uint32_t> cand;
         const std::size_t m = node.frags.size();
         for (std::size_t k = 0; k < kCandidates && k < m; ++k) {
-            const std::uint32_t s = node.frags[k * m / std::min(m, kCandidates)].side;
+            const std::uint32_t s =
+                node.frags[(k * m / std::min(m, kCandidates) + static_cast<std::size_t>(attempt)) %
+                           m]
+                    .side;
             if (std::find(cand.begin(), cand.end(), s) == cand.end()) cand.push_back(s);
+        }
+        // Planes across the folds whose two faces are both in the cell.
+        ++visit;
+        for (const Fragment& f : node.frags) present[f.face] = visit;
+        const std::size_t face_planes = cand.size();
+        {
+            std::vector<std::uint32_t> live;
+            for (const Fragment& f : node.frags)
+                for (const Fold& fold : folds[f.face])
+                    if (present[fold.other] == visit && f.face < fold.other)
+                        live.push_back(fold.side);
+            std::sort(live.begin(), live.end());
+            live.erase(std::unique(live.begin(), live.end()), live.end());
+            const std::size_t n = live.size();
+            for (std::size_t k = 0; k < kCandidates && k < n; ++k)
+                cand.push_back(live[k * n / std::min(n, kCandidates)]);
         }
         // Counts of each candidate: in front, behind, across.
         std::vector<std::uint32_t> hull;
         std::uint32_t best = 0;
         long best_score = -1;
-        for (std::uint32_t s : cand) {
+        std::tuple<bool, bool, long> best_rank{true, true, 0};
+        for (std::size_t ci = 0; ci < cand.size(); ++ci) {
+            const std::uint32_t s = cand[ci];
+            const bool is_fold = ci >= face_planes;
             const HPlane& h = sv.g.sides[s].plane;
-            long front = 0, back = 0, across = 0;
+            long front = 0, back = 0, across = 0, near = 0;
+            const double unit =
+                length(Vec3{static_cast<double>(h.n[0]), static_cast<double>(h.n[1]),
+                            static_cast<double>(h.n[2])});
             for (const Fragment& f : node.frags) {
                 const int c = classify(sv, f, h, signs);
                 front += c == 1;
                 back += c == -1;
                 across += c == 2;
+                // Corners of the mesh that the plane passes within half a
+                // unit of: the cells there would be too thin to keep.
+                for (const Fragment::Corner& k : f.poly) {
+                    if (!k.p.whole) continue;
+                    const I128 off = I128{h.n[0]} * k.p.c[0] + I128{h.n[1]} * k.p.c[1] +
+                                     I128{h.n[2]} * k.p.c[2] - h.d;
+                    if (off != 0 && std::fabs(static_cast<double>(off)) < 0.5 * unit) ++near;
+                }
             }
-            if (front == 0 && across == 0) {
+            if (!is_fold && front == 0 && across == 0) {
                 hull.push_back(s);
                 continue;
             }
+            if (is_fold && (front == 0 || back == 0)) continue;
+            // A plane that passes no corner closely goes first, then a
+            // fold's plane before a face's, then the fewest fragments cut
+            // and the most even split.
             const long score = 8 * across + std::labs(front - back);
-            if (best_score < 0 || score < best_score) {
+            const auto rank = std::make_tuple(near > 0, !is_fold, score);
+            if (best_score < 0 || rank < best_rank) {
+                best_rank = rank;
                 best_score = score;
                 best = s;
             }
@@ -206,7 +328,7 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
             sv.cells.push_back(std::move(back_node.cell));
         else
             stack.push_back(std::move(back_node));
-        if (sv.cells.size() > 4 * kMaxBrushes) {
+        if (sv.cells.size() > 2 * kMaxBrushes) {
             sv.failed = true;
             return;
         }
@@ -289,6 +411,43 @@ Bounds bounds_of(const Geometry& g, const Polytope& p) {
     return b;
 }
 
+// Whether the brush check would turn the cell down: too little room inside
+// (volume under 1/16 of the surface), or a face with fewer than three
+// edges longer than a quarter unit. In double precision, as the check.
+struct Measure {
+    double area = 0, volume = 0;
+    bool tiny_face = false;
+};
+
+Measure measure(const Geometry& g, const Polytope& p) {
+    Measure m;
+    std::vector<Vec3> at;
+    for (const Polytope::Face& f : p.faces) {
+        at.clear();
+        for (std::uint32_t i = 0; i < f.count; ++i) {
+            const HPoint& x = g.vertices[p.corners[f.first + i].vertex];
+            const double w = static_cast<double>(x.w);
+            at.push_back({approx(x.x) / w, approx(x.y) / w, approx(x.z) / w});
+        }
+        int long_edges = 0;
+        Vec3 sum{};
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            const Vec3 e = at[(i + 1) % at.size()] - at[i];
+            if (dot(e, e) > 1.0 / 16) ++long_edges;
+            sum = sum + cross(at[i], at[(i + 1) % at.size()]);
+        }
+        if (long_edges < 3) m.tiny_face = true;
+        m.area += 0.5 * length(sum);
+        m.volume += dot(at[0], sum) / 6.0;
+    }
+    return m;
+}
+
+bool thin(const Geometry& g, const Polytope& p) {
+    const Measure m = measure(g, p);
+    return m.tiny_face || m.volume < m.area / 16.0;
+}
+
 bool may_meet(const Bounds& a, const Bounds& b) {
     for (int k = 0; k < 3; ++k)
         if (a.hi[k] < b.lo[k] || b.hi[k] < a.lo[k]) return false;
@@ -348,10 +507,17 @@ std::pair<PlaneKey, bool> key_of(const HPlane& p) {
 // make a convex union exactly when B lies behind every other plane of A
 // and A behind every other plane of B; the union is then what those
 // planes enclose.
-void merge_cells(Solver& sv, std::vector<Polytope>& cells, const I3& lo, const I3& hi) {
+void merge_cells(Solver& sv, std::vector<Polytope>& cells, const I3& lo, const I3& hi,
+                 bool absorb) {
     std::vector<bool> alive(cells.size(), true);
     std::vector<std::vector<std::uint32_t>> verts(cells.size());
-    for (std::size_t i = 0; i < cells.size(); ++i) vertices_of(cells[i], verts[i]);
+    std::vector<Bounds> box(cells.size());
+    std::vector<bool> thin_cell(cells.size(), false);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (absorb) thin_cell[i] = thin(sv.g, cells[i]);
+        vertices_of(cells[i], verts[i]);
+        box[i] = bounds_of(sv.g, cells[i]);
+    }
     struct Entry {
         PlaneKey key;
         bool behind; // the cell lies behind the key's plane
@@ -382,7 +548,9 @@ void merge_cells(Solver& sv, std::vector<Polytope>& cells, const I3& lo, const I
                 for (std::size_t b = i; b < e; ++b) {
                     if (entries[b].behind) continue;
                     const std::uint32_t ca = entries[a].cell, cb = entries[b].cell;
-                    if (touched[ca] || touched[cb] || !alive[ca] || !alive[cb]) continue;
+                    if (touched[ca] || touched[cb] || !alive[ca] || !alive[cb] ||
+                        !may_meet(box[ca], box[cb]) || (absorb && !thin_cell[ca] && !thin_cell[cb]))
+                        continue;
                     const auto others_hold = [&](std::uint32_t x, std::uint32_t skip,
                                                  std::uint32_t y) {
                         for (std::uint32_t f = 0; f < cells[x].faces.size(); ++f) {
@@ -393,14 +561,23 @@ void merge_cells(Solver& sv, std::vector<Polytope>& cells, const I3& lo, const I
                         }
                         return true;
                     };
-                    if (!others_hold(ca, entries[a].face, cb) ||
-                        !others_hold(cb, entries[b].face, ca))
+                    if (!absorb && (!others_hold(ca, entries[a].face, cb) ||
+                                    !others_hold(cb, entries[b].face, ca)))
                         continue;
                     std::vector<std::uint32_t> sides;
+                    // Absorbing a thin cell: the planes that hold both cells
+                    // enclose a convex brush a little larger than the two.
+                    const auto holds = [&](const HPlane& pl, std::uint32_t y) {
+                        for (std::uint32_t v : verts[y])
+                            if (sv.g.side_of(v, pl) > 0) return false;
+                        return true;
+                    };
                     const auto add = [&](std::uint32_t x, std::uint32_t skip) {
+                        const std::uint32_t y = x == ca ? cb : ca;
                         for (std::uint32_t f = 0; f < cells[x].faces.size(); ++f) {
                             if (f == skip) continue;
                             const std::uint32_t s = cells[x].faces[f].side;
+                            if (absorb && !holds(sv.g.sides[s].plane, y)) continue;
                             bool known = false;
                             for (std::uint32_t t : sides)
                                 known = known || sv.g.sides[t].plane == sv.g.sides[s].plane;
@@ -415,9 +592,18 @@ void merge_cells(Solver& sv, std::vector<Polytope>& cells, const I3& lo, const I
                         sv.failed = false;
                         continue;
                     }
+                    if (absorb) {
+                        const double excess = measure(sv.g, merged).volume -
+                                              measure(sv.g, cells[ca]).volume -
+                                              measure(sv.g, cells[cb]).volume;
+                        if (touches_box(sv.g, merged) || thin(sv.g, merged)) continue;
+                        if (excess > 1.0) continue;
+                    }
                     cells[ca] = std::move(merged);
                     vertices_of(cells[ca], verts[ca]);
+                    box[ca] = bounds_of(sv.g, cells[ca]);
                     alive[cb] = false;
+                    thin_cell[ca] = false;
                     touched[ca] = touched[cb] = true;
                     changed = true;
                 }
@@ -550,14 +736,32 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
                 if (!p.empty()) sv.cells.push_back(std::move(p));
             }
         } else {
-            build_part(sv, fs, lo, hi);
+            // Cells too thin for the brush check come of planes that pass
+            // close by each other; other planes often avoid them.
+            std::vector<Polytope> best_cells;
+            std::size_t best_thin = 0;
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                sv.cells.clear();
+                build_part(sv, fs, lo, hi, attempt);
+                if (sv.failed) break;
+                std::size_t n = 0;
+                for (const Polytope& c : sv.cells)
+                    if (thin(sv.g, c)) ++n;
+                if (attempt == 0 || n < best_thin ||
+                    (n == best_thin && sv.cells.size() < best_cells.size())) {
+                    best_cells.swap(sv.cells);
+                    best_thin = n;
+                }
+                if (best_thin == 0) break;
+            }
+            if (!sv.failed) sv.cells.swap(best_cells);
         }
         sv.faces = saved_faces;
         if (inward) sv.face_side.swap(saved_side);
         bool bad = false;
         for (const Polytope& c : sv.cells) bad = bad || touches_box(sv.g, c);
         if (sv.failed) {
-            ++(sv.cells.size() > 4 * kMaxBrushes ? out.too_many_brushes_parts
+            ++(sv.cells.size() > 2 * kMaxBrushes ? out.too_many_brushes_parts
                                                  : out.too_complex_parts);
             continue;
         }
@@ -616,8 +820,8 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
         solid.swap(carved);
         for (bool c : carves) out.inside_out_parts += c ? 0 : 1;
     }
-
-    merge_cells(sv, solid, lo, hi);
+    merge_cells(sv, solid, lo, hi, false);
+    merge_cells(sv, solid, lo, hi, true);
     if (solid.size() > kMaxBrushes) {
         ++out.too_many_brushes_parts;
         return;
