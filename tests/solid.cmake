@@ -1,7 +1,9 @@
 # Solid mode. unit_solid proves each decomposition exactly with GMP's
 # rationals (gmpxx): without them, one placeholder test reports the group
-# as skipped. GMP is a Linux library here, so the Windows cross build
-# leaves the group out.
+# as skipped. solid_compile_tests compiles scenes of solid objects with the
+# map compilers of the shared tools directory (qbsp.cmake's helper). Both
+# are bound to Linux libraries or programs, so the Windows cross build
+# leaves them out.
 if(CMAKE_CROSSCOMPILING)
   message(STATUS "The solid-mode tests are part of the native build only")
   return()
@@ -24,3 +26,9 @@ else()
   gtest_discover_tests(unit_solid DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endif()
 
+# Scenes of solid objects sealed in a room, compiled by both compilers.
+# Listed at test time: the case names say which compiler cannot run.
+add_executable(solid_compile_tests ${CMAKE_CURRENT_LIST_DIR}/solid_compile.cpp)
+target_link_libraries(solid_compile_tests PRIVATE qbsp_helper modes GTest::gtest_main)
+gtest_discover_tests(solid_compile_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     PROPERTIES TIMEOUT 300)
