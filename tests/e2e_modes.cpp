@@ -246,4 +246,41 @@ TEST(Modes, FaceExtrusionAndHeightField) {
     for (const e2e::Case& c : cases) e2e::check_case(c);
 }
 
+TEST(Modes, FacesWithoutAreaAreCounted) {
+    // Corners on one line as the file gives them: the optimizer drops such
+    // faces before the mode sees them. With them, a face that keeps its
+    // area only to 4 decimal places and loses it in rounding to whole units.
+    const std::vector<fx::Vec3> line = {{0, 0, 0}, {8, 8, 8}, {16, 16, 16}};
+    std::vector<fx::Vec3> mixed = fx::cube_points();
+    mixed.insert(mixed.end(), {{5, 5, 5}, {0, 0, 0}, {0.3f, 0, 0}, {0, 0.3f, 0}});
+    std::vector<fx::Tri> mixed_faces = split_cube_faces();
+    mixed_faces.insert(mixed_faces.end(), {{8, 8, 8}, {0, 8, 6}, {9, 10, 11}});
+    const std::vector<fx::Tri> many(65535, fx::Tri{0, 1, 2});
+    std::vector<e2e::Case> cases = {
+        ok("a face of one point", scene(fx::mesh_object("pt_FAC_", {{5, 5, 5}}, {{0, 0, 0}})),
+           warning("Dropped 1 face of object pt_FAC_: corners on one line"), ""),
+        ok("the largest object, every face on one line",
+           scene(fx::mesh_object("line_NEX_", line, many)),
+           warning("Dropped 65535 faces of object line_NEX_: corners on one line"), ""),
+        ok("faces without area as given and after rounding count together",
+           scene(cube("box_DIR_", mixed, mixed_faces)),
+           warning("Dropped 3 faces of object box_DIR_: corners on one line"),
+           kWorld + brush(kCubePlanes)),
+        ok("a bad number is still reported",
+           scene(fx::mesh_object("line_FAC0_", line, {{0, 1, 2}})),
+           warning("Cannot read the number of _FAC0_ in object line_FAC0_, using 16") +
+               warning("Dropped 1 face of object line_FAC0_: corners on one line"),
+           ""),
+        // As in the default conversion, such an object moves the toggle by
+        // none of its faces: C's planes come from its 2nd triangle on.
+        ok("between default objects the toggle stays",
+           scene(strip("A", 3, 10), fx::mesh_object("line_DIR_", line, {{0, 1, 2}, {2, 1, 0}}),
+                 strip("C", 3, 30)),
+           warning("Dropped 2 faces of object line_DIR_: corners on one line"),
+           kWorld + brush(strip_plane(10) + strip_plane(12)) + brush(strip_plane(31))),
+        ok("without a keyword nothing is said", scene(fx::mesh_object("line", line, many)), "", ""),
+    };
+    for (const e2e::Case& c : cases) e2e::check_case(c);
+}
+
 } // namespace

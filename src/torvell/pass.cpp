@@ -3,6 +3,7 @@
 // mode instead of the default brush.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "modes/modes.h"
 #include "torvell/state.h"
@@ -80,7 +81,9 @@ void report(const char* obj_name, const modes::Mode& mode, const modes::Built& b
              " is not convex: the compiler will cut its brush to the convex shape");
 }
 
-void write_mode(const char* obj_name, const modes::Mode& mode) {
+// `dropped`: the object's faces that the degenerate test took out before
+// the mode saw them, counted with those that lose their area in rounding.
+void write_mode(const char* obj_name, const modes::Mode& mode, std::uint32_t dropped) {
     ObjectTables& t = opt.obj;
     // The default objects after this one come out as if it were converted
     // the default way: the plane toggle moves by its triangles.
@@ -96,6 +99,7 @@ void write_mode(const char* obj_name, const modes::Mode& mode) {
         }
         modes::build(mode, opt.faces, opt.built);
     });
+    opt.built.collinear_faces += dropped;
     report(obj_name, mode, opt.built);
     write_brushes(opt.built);
 }
@@ -103,14 +107,23 @@ void write_mode(const char* obj_name, const modes::Mode& mode) {
 } // namespace
 
 void opt_write_file(const char* obj_name, std::string_view given_name) {
-    // An object without triangles writes nothing and leaves its tables, and
-    // the texture names in them, to the next object.
-    if (opt.obj.initialized == 0 || opt.obj.groot.obj_cnt == 0) return;
+    const std::uint32_t dropped = std::exchange(opt.dropped_faces, 0);
     modes::Mode mode = modes::mode_from_name(given_name);
+    // An object without triangles writes nothing and leaves its tables, and
+    // the texture names in them, to the next object. A keyword object still
+    // says what it dropped.
+    if (opt.obj.initialized == 0 || opt.obj.groot.obj_cnt == 0) {
+        if (mode.kind != modes::Kind::none) {
+            opt.built.clear();
+            opt.built.collinear_faces = dropped;
+            report(obj_name, mode, opt.built);
+        }
+        return;
+    }
     if (mode.kind == modes::Kind::none) {
         write_file();
     } else {
-        write_mode(obj_name, mode);
+        write_mode(obj_name, mode, dropped);
     }
     cleanup_object();
 }

@@ -107,6 +107,9 @@ struct Optimizer {
     int timr = 1;
     int timr2 = 0;
     ObjectTables obj;
+    // Faces of the object being collected that the degenerate test dropped,
+    // for the warnings of a keyword object; set back by the object pass.
+    std::uint32_t dropped_faces = 0;
     // Scratch of the modelling modes, kept from object to object.
     std::vector<modes::Face> faces;
     modes::Built built;

@@ -431,7 +431,10 @@ void opt_set_texture(const char* texture_name) {
 
 int opt_add_tri(float ax, float ay, float az, float bx, float by, float bz, float cx, float cy,
                 float cz) {
-    if (degen_tri(ax, ay, az, bx, by, bz, cx, cy, cz) != 0) return -1;
+    if (degen_tri(ax, ay, az, bx, by, bz, cx, cy, cz) != 0) {
+        ++opt.dropped_faces;
+        return -1;
+    }
     if (opt.obj.initialized == 0) init_object();
     std::uint32_t a = vert_lookup(ax, ay, az);
     std::uint32_t b = vert_lookup(bx, by, bz);
@@ -444,8 +447,10 @@ int opt_add_face(const float* a, const float* b, const float* c, unsigned ia, un
                  unsigned ic) {
     float sa[3], sb[3], sc[3];
     if (degenerate_rounded(rounded_point(a, ia, sa), rounded_point(b, ib, sb),
-                           rounded_point(c, ic, sc)))
+                           rounded_point(c, ic, sc))) {
+        ++opt.dropped_faces;
         return -1;
+    }
     if (opt.obj.initialized == 0) init_object();
     std::uint32_t va = corner_lookup(a, ia);
     std::uint32_t vb = corner_lookup(b, ib);
@@ -459,7 +464,10 @@ void opt_add_faces(const Vertex* points, const Corners* faces, std::size_t count
     for (std::size_t k = 0; k < count; ++k) {
         const Corners& f = faces[k];
         const std::uint32_t i0 = f.a, i1 = f.c, i2 = f.b;
-        if (degenerate_rounded(t.rounded[i0].v, t.rounded[i1].v, t.rounded[i2].v)) continue;
+        if (degenerate_rounded(t.rounded[i0].v, t.rounded[i1].v, t.rounded[i2].v)) {
+            ++opt.dropped_faces;
+            continue;
+        }
         if (t.initialized == 0) init_object();
         std::uint32_t v0 = corner_lookup(points[i0].v, i0);
         std::uint32_t v1 = corner_lookup(points[i1].v, i1);
