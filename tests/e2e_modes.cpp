@@ -246,6 +246,13 @@ TEST(Modes, FaceExtrusionAndHeightField) {
     for (const e2e::Case& c : cases) e2e::check_case(c);
 }
 
+// What a run prints, whatever it writes.
+e2e::Case says(std::string label, const Bytes& bytes, std::string out) {
+    e2e::Case c = e2e::scene_case(std::move(label), bytes, 0, kConverting + out, kIntro, "");
+    c.checks.resize(1); // the main file; the brushes are another table's
+    return c;
+}
+
 TEST(Modes, FacesWithoutAreaAreCounted) {
     // Corners on one line as the file gives them: the optimizer drops such
     // faces before the mode sees them. With them, a face that keeps its
@@ -279,6 +286,74 @@ TEST(Modes, FacesWithoutAreaAreCounted) {
            warning("Dropped 2 faces of object line_DIR_: corners on one line"),
            kWorld + brush(strip_plane(10) + strip_plane(12)) + brush(strip_plane(31))),
         ok("without a keyword nothing is said", scene(fx::mesh_object("line", line, many)), "", ""),
+    };
+    for (const e2e::Case& c : cases) e2e::check_case(c);
+}
+
+// Two copies of the triangle (0, 0, 0), (64, 0, 0), (0, 64, 0), 4 apart
+// along z: the upper one looking up, the lower one down. Each face's line
+// straight in meets the other face 4 units away.
+Bytes two_sides(const std::string& name) {
+    return scene(fx::mesh_object(
+        name, {{0, 0, 4}, {64, 0, 4}, {0, 64, 4}, {0, 0, 0}, {64, 0, 0}, {0, 64, 0}},
+        {{0, 1, 2}, {3, 5, 4}}));
+}
+
+TEST(Modes, BrushesThatReachThroughTheObject) {
+    // The pyramids' apexes lie 16 behind the centres (21.3, 21.3, 4) and
+    // (21.3, 21.3, 0): beyond the other face, and written all the same.
+    const std::string upper = plane("0, 0, 4", "0, 64, 4", "64, 0, 4");
+    const std::string lower = plane("0, 0, 0", "64, 0, 0", "0, 64, 0");
+    std::vector<e2e::Case> cases = {
+        ok("face mode: the warning, and the brushes as they are", two_sides("two_FAC_"),
+           warning("2 faces of object two_FAC_ reach through it at depth 16: use _FAC4_ or less"),
+           kWorld +
+               brush(upper + plane("0, 64, 4", "0, 0, 4", "21, 21, -12") +
+                     plane("64, 0, 4", "0, 64, 4", "21, 21, -12") +
+                     plane("0, 0, 4", "64, 0, 4", "21, 21, -12")) +
+               brush(lower + plane("64, 0, 0", "0, 0, 0", "21, 21, 16") +
+                     plane("0, 64, 0", "64, 0, 0", "21, 21, 16") +
+                     plane("0, 0, 0", "0, 64, 0", "21, 21, 16"))),
+        ok("face mode: as deep as the object is thick", two_sides("two_FAC4_"), "",
+           kWorld +
+               brush(upper + plane("0, 64, 4", "0, 0, 4", "21, 21, 0") +
+                     plane("64, 0, 4", "0, 64, 4", "21, 21, 0") +
+                     plane("0, 0, 4", "64, 0, 4", "21, 21, 0")) +
+               brush(lower + plane("64, 0, 0", "0, 0, 0", "21, 21, 4") +
+                     plane("0, 64, 0", "64, 0, 0", "21, 21, 4") +
+                     plane("0, 0, 0", "0, 64, 0", "21, 21, 4"))),
+        says(
+            "normal mode, a unit deeper", two_sides("two_NEX5_"),
+            warning("2 faces of object two_NEX5_ reach through it at depth 5: use _NEX4_ or less")),
+        // The upper face leans onto the lower one: a third of a unit apart
+        // under their centres.
+        says("thinner than a unit",
+             scene(fx::mesh_object("w_FAC1_", {{0, 0, 1}, {64, 0, 0}, {0, 64, 0}, {0, 0, 0}},
+                                   {{0, 1, 2}, {3, 2, 1}})),
+             warning("2 faces of object w_FAC1_ reach through it at depth 1: it is less than 1 "
+                     "unit thick there")),
+        // The top and bottom see the other 8 units away, the sides 64.
+        says("a slab: one warning for its four faces",
+             scene(fx::mesh_object("slab_FAC_",
+                                   {{0, 0, 0},
+                                    {64, 0, 0},
+                                    {64, 64, 0},
+                                    {0, 64, 0},
+                                    {0, 0, 8},
+                                    {64, 0, 8},
+                                    {64, 64, 8},
+                                    {0, 64, 8}},
+                                   fx::cube_faces())),
+             warning(
+                 "4 faces of object slab_FAC_ reach through it at depth 16: use _FAC8_ or less")),
+        // The small upper face lies over a corner of the large lower one,
+        // whose own line passes beside it.
+        says("one face",
+             scene(fx::mesh_object(
+                 "one_FAC_", {{0, 0, 4}, {16, 0, 4}, {0, 16, 4}, {0, 0, 0}, {96, 0, 0}, {0, 96, 0}},
+                 {{0, 1, 2}, {3, 5, 4}})),
+             warning(
+                 "1 face of object one_FAC_ reaches through it at depth 16: use _FAC4_ or less")),
     };
     for (const e2e::Case& c : cases) e2e::check_case(c);
 }

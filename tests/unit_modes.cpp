@@ -2,6 +2,7 @@
 // brushes of every mode on small hand-built meshes.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -491,6 +492,155 @@ TEST(Modes, OutputIsCleared) {
     EXPECT_TRUE(b.planes.empty());
     EXPECT_TRUE(b.ends.empty());
     EXPECT_EQ(left_out(b), 0u);
+}
+
+// --- how deep face and extrusion brushes may go ------------------------------
+
+// Face mode's rounded faces of `faces`, as the depth measure takes them.
+std::vector<modes::Prepared> prepared(const std::vector<Face>& faces) {
+    std::vector<modes::Prepared> out;
+    Built scratch;
+    modes::Prepared p{};
+    for (const Face& f : faces)
+        if (modes::prepare(f, p, scratch)) out.push_back(p);
+    return out;
+}
+
+// Triangle a, b, c facing along (b - a) x (c - a), and the same triangle
+// moved by `s` and turned to face the other way: an open sheet of two
+// sides, as thick as `s` is long along the normal.
+std::vector<Face> two_sides(V a, V b, V c, V s) {
+    auto at = [&](V p) { return V{p[0] + s[0], p[1] + s[1], p[2] + s[2]}; };
+    return {tri(a, c, b), tri(at(a), at(b), at(c))};
+}
+
+TEST(Modes, DeepFacesOfSlabsAndBoxes) {
+    const std::vector<Face> slab = box({0, 0, 0}, {64, 64, 8});
+    const std::vector<Face> cube = box({0, 0, 0}, {64, 64, 64});
+    // Planes x + z = 0 and x + z = 16: 11.3 apart along their normal.
+    const std::vector<Face> slanted = two_sides({0, 0, 0}, {32, 0, -32}, {0, 64, 0}, {8, 0, 8});
+    struct Row {
+        const char* label;
+        const std::vector<Face>& faces;
+        Kind kind;
+        std::int32_t depth;
+        std::uint32_t deep;
+        std::int32_t fit;
+    };
+    const Row rows[] = {
+        // The top and bottom faces see the other side 8 away; the sides see
+        // 64 units of slab.
+        {"slab, face 16", slab, Kind::face, 16, 4, 8},
+        {"slab, normal 16", slab, Kind::normal, 16, 4, 8},
+        {"slab, as deep as it is thick", slab, Kind::face, 8, 0, 8},
+        {"slab, a unit deeper", slab, Kind::face, 9, 4, 8},
+        {"box, face 16", cube, Kind::face, 16, 0, 64},
+        {"box, apex on the far side", cube, Kind::face, 64, 0, 64},
+        {"box, apex beyond it", cube, Kind::normal, 65, 12, 64},
+        {"slanted sides, along their normal", slanted, Kind::face, 12, 2, 11},
+        {"slanted sides, within", slanted, Kind::face, 11, 0, 11},
+        // Nothing behind an open sheet: any depth stays clear of the rest.
+        {"open sheet", grid(4), Kind::face, 65536, 0, 0},
+    };
+    for (const Row& r : rows) {
+        Built b = run(r.kind, r.depth, r.faces);
+        EXPECT_EQ(b.deep_faces, r.deep) << r.label;
+        EXPECT_EQ(b.deepest_fit, r.fit) << r.label;
+    }
+    // Height fields and direct brushes have no depth to measure.
+    EXPECT_EQ(run(Kind::height_z, 16, slab).deep_faces, 0u);
+    EXPECT_EQ(run(Kind::direct, 0, slab).deep_faces, 0u);
+}
+
+// The thickness at each face found by testing every other face, against
+// which the grid's walk is checked.
+std::vector<double> thickness_by_every_face(const std::vector<modes::Prepared>& f) {
+    auto vec = [](const P& p) {
+        return modes::Vec3{static_cast<double>(p[0]), static_cast<double>(p[1]),
+                           static_cast<double>(p[2])};
+    };
+    std::vector<double> out;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        modes::Vec3 o = (vec(f[i].c[0]) + vec(f[i].c[1]) + vec(f[i].c[2])) * (1.0 / 3.0);
+        modes::Vec3 d = vec(f[i].n) * (-1.0 / modes::length(vec(f[i].n)));
+        double best = std::numeric_limits<double>::infinity();
+        for (std::size_t j = 0; j < f.size(); ++j) {
+            if (j == i) continue;
+            // Where the line meets plane j, and whether that point lies in
+            // the triangle: on the same side of all three edges.
+            modes::Vec3 a = vec(f[j].c[0]), n = vec(f[j].n);
+            double along = modes::dot(n, d);
+            if (along == 0) continue;
+            double t = modes::dot(n, a - o) / along;
+            modes::Vec3 x = o + d * t;
+            int inside = 0;
+            for (int k = 0; k < 3; ++k) {
+                modes::Vec3 p = vec(f[j].c[k]), q = vec(f[j].c[(k + 1) % 3]);
+                double side = modes::dot(modes::cross(q - p, x - p), n);
+                inside += side >= 0 ? 1 : side < 0 ? -1 : 0;
+            }
+            if ((inside == 3 || inside == -3) && t > 1e-6 && t < best) best = t;
+        }
+        out.push_back(best);
+    }
+    return out;
+}
+
+TEST(Modes, DeepFacesFoundThroughTheGridAsByEveryFace) {
+    const std::pair<const char*, std::vector<Face>> meshes[] = {
+        {"random", random_triangles(300)},
+        {"sphere", sphere(12, 16, 200.0f)},
+        {"L", l_shape()},
+        {"grid", grid(6)},
+    };
+    for (const auto& [label, faces] : meshes) {
+        std::vector<modes::Prepared> f = prepared(faces);
+        std::vector<double> t = thickness_by_every_face(f);
+        for (std::int32_t depth : {1, 16, 40, 100, 400}) {
+            std::uint32_t deep = 0;
+            std::int32_t fit = std::numeric_limits<std::int32_t>::max();
+            for (double v : t) {
+                if (v == std::numeric_limits<double>::infinity()) continue;
+                auto whole = static_cast<std::int32_t>(std::floor(v + 1e-6));
+                deep += depth > whole ? 1 : 0;
+                fit = std::min(fit, whole);
+            }
+            Built b;
+            modes::find_deep_faces(depth, f, b);
+            EXPECT_EQ(b.deep_faces, deep) << label << " at " << depth;
+            EXPECT_EQ(b.deepest_fit, fit == std::numeric_limits<std::int32_t>::max() ? 0 : fit)
+                << label;
+        }
+    }
+}
+
+TEST(Modes, DeepFacesOfTheLargestObjectInLittleTime) {
+    // 65,024 faces, 64,704 once rounded: each line crosses the sphere, close
+    // to its 2,000 units of diameter (the rounded faces at the poles lean
+    // a little), and every line finds the far side within its bounds.
+    std::vector<modes::Prepared> f = prepared(sphere(128, 256, 1000.0f));
+    ASSERT_GT(f.size(), 64000u);
+    auto start = std::chrono::steady_clock::now();
+    Built b;
+    modes::find_deep_faces(16, f, b);
+    EXPECT_EQ(b.deep_faces, 0u);
+    EXPECT_GE(b.deepest_fit, 1950);
+    EXPECT_LE(b.deepest_fit, 2000);
+    modes::find_deep_faces(2001, f, b);
+    EXPECT_EQ(b.deep_faces, f.size());
+    // Large faces piled over each other fill every cell of any grid: the
+    // bounds on the work stop the lines.
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-3000.0f, 3000.0f);
+    std::vector<Face> pile;
+    for (int i = 0; i < 65535; ++i)
+        pile.push_back(
+            tri({u(rng), u(rng), u(rng)}, {u(rng), u(rng), u(rng)}, {u(rng), u(rng), u(rng)}));
+    f = prepared(pile);
+    modes::find_deep_faces(16, f, b);
+    EXPECT_GT(b.deep_faces, 0u);
+    // Testing every face against every other would take minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 } // namespace

@@ -1,13 +1,20 @@
 // Face mode: a pyramid behind every face, its apex `amount` units behind
 // the face's centre.
+#include <vector>
+
 #include "modes/geom.h"
 
 namespace modes {
 
 void build_face(std::int32_t amount, std::span<const Face> faces, Built& out, CheckScratch& s) {
-    Prepared p{};
-    for (const Face& f : faces) {
-        if (!prepare(f, p, out)) continue;
+    std::vector<Prepared> prepared;
+    prepared.reserve(faces.size());
+    Prepared q{};
+    for (const Face& f : faces)
+        if (prepare(f, q, out)) prepared.push_back(q);
+    find_deep_faces(amount, prepared, out);
+
+    for (const Prepared& p : prepared) {
         Vec3 centre = (to_vec(p.c[0]) + to_vec(p.c[1]) + to_vec(p.c[2])) * (1.0 / 3.0);
         Vec3 n = to_vec(p.n);
         I3 apex = round_point(centre - n * (static_cast<double>(amount) / length(n)));

@@ -146,6 +146,16 @@ Reason analyse_brush(std::span<const Plane> planes, CheckScratch& s);
 // face, then keep the brush or take it out and count its reason.
 void finish_brush(Built& out, std::size_t first, CheckScratch& s);
 
+// Face and normal mode: counts in `out.deep_faces` the faces whose brush,
+// `depth` deep, reaches through the object, and puts in `out.deepest_fit`
+// the largest depth at which none does. A face's brush reaches through
+// where the line from its centre straight in along its normal meets
+// another face of the object nearer than `depth`: that distance is the
+// object's thickness there, taken in whole units. Faces whose line meets
+// no other face (an open sheet) never reach through, and with no such
+// line at all the fit is 0.
+void find_deep_faces(std::int32_t depth, std::span<const Prepared> faces, Built& out);
+
 void build_direct(std::span<const Face> faces, Built& out, CheckScratch& s);
 void build_face(std::int32_t amount, std::span<const Face> faces, Built& out, CheckScratch& s);
 void build_normal(std::int32_t amount, std::span<const Face> faces, Built& out, CheckScratch& s);

@@ -60,6 +60,7 @@ void build_normal(std::int32_t amount, std::span<const Face> faces, Built& out, 
     Prepared p{};
     for (const Face& f : faces)
         if (prepare(f, p, out)) prepared.push_back(p);
+    find_deep_faces(amount, prepared, out);
     std::vector<I3> back;
     back_points(amount, prepared, back);
 

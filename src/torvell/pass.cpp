@@ -55,6 +55,17 @@ const char* reason_text(modes::Reason r) {
     }
 }
 
+// Face and normal mode: the brushes that reach through the object, and the
+// keyword that would keep them all inside it.
+std::string deep_text(const char* obj_name, const modes::Mode& mode, const modes::Built& built) {
+    std::string s = count_of(built.deep_faces, "face", "faces") + " of object " + obj_name +
+                    (built.deep_faces == 1 ? " reaches" : " reach") + " through it at depth " +
+                    std::to_string(mode.amount) + ": ";
+    if (built.deepest_fit < 1) return s + "it is less than 1 unit thick there";
+    return s + "use _" + std::string(mode.keyword.substr(1, 3)) +
+           std::to_string(built.deepest_fit) + "_ or less";
+}
+
 // Everything the mode has to say about the object, one line each.
 void report(const char* obj_name, const modes::Mode& mode, const modes::Built& built) {
     std::string obj = std::string("object ") + obj_name;
@@ -79,6 +90,7 @@ void report(const char* obj_name, const modes::Mode& mode, const modes::Built& b
     if (built.not_convex)
         warn(std::string("Object ") + obj_name +
              " is not convex: the compiler will cut its brush to the convex shape");
+    if (built.deep_faces > 0) warn(deep_text(obj_name, mode, built));
 }
 
 // `dropped`: the object's faces that the degenerate test took out before
