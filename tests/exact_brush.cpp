@@ -365,6 +365,9 @@ std::vector<std::string> problems(const modes::Built& built, std::span<const mod
         out.push_back("the solid's pieces add up to " + str(v) + ", not " + str(want));
 
     std::set<PlaneKey> planes;
+    // A plane that is no face's must split the solid through one of its
+    // edges: two of its three points are the ends of an edge of a face.
+    std::set<std::pair<modes::I3, modes::I3>> edges;
     std::set<std::uint32_t> textures;
     bool any = false;
     modes::I3 lo{}, hi{};
@@ -376,6 +379,7 @@ std::vector<std::string> problems(const modes::Built& built, std::span<const mod
         textures.insert(f.texture);
         if (PlaneKey k = key(c[0], c[1], c[2]); k[0] != 0 || k[1] != 0 || k[2] != 0)
             planes.insert(k);
+        for (int k = 0; k < 3; ++k) edges.insert(std::minmax(c[k], c[(k + 1) % 3]));
         for (const modes::I3& p : c) {
             if (!any) lo = hi = p;
             any = true;
@@ -408,8 +412,11 @@ std::vector<std::string> problems(const modes::Built& built, std::span<const mod
                           std::to_string(static_cast<int>(r)));
         for (std::size_t k = 0; k < pl.size(); ++k) {
             const modes::Plane& p = pl[k];
-            if (!planes.contains(key(modes::point(p, 0), modes::point(p, 1), modes::point(p, 2))))
-                out.push_back(name + " plane " + std::to_string(k) + " is no face's plane");
+            const modes::I3 a = modes::point(p, 0), b = modes::point(p, 1), c = modes::point(p, 2);
+            if (!planes.contains(key(a, b, c)) && !edges.contains(std::minmax(a, b)) &&
+                !edges.contains(std::minmax(b, c)) && !edges.contains(std::minmax(a, c)))
+                out.push_back(name + " plane " + std::to_string(k) +
+                              " is no face's plane and holds no edge");
             if (!textures.contains(p.texture))
                 out.push_back(name + " plane " + std::to_string(k) + " has texture " +
                               std::to_string(p.texture) + ", no face's");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -199,6 +200,10 @@ Result compile(Compiler c, const std::string& map, const std::string& name,
         if (!f) throw std::runtime_error("cannot write " + p.string());
     };
     write(maps / (name + ".map"), map);
+    // BRENNIK_KEEP_MAPS=DIR keeps a copy of every map compiled, to look at
+    // what a failing case gave the compiler.
+    if (const char* keep = std::getenv("BRENNIK_KEEP_MAPS"); keep != nullptr)
+        write(fs::path(keep) / (name + ".map"), map);
     // The backslash of "gfx\medieval.wad" is a plain character here, so the
     // wad is a file of that name in the game directory and next to the map.
     if (std::string wad = wad_key(map); !wad.empty()) {

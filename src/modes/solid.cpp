@@ -130,7 +130,9 @@ struct Fold {
 // The shallow reflex folds of the part: for each, a plane through the fold's
 // edge that leans out between the two faces' normals, through whole-number
 // points, with one face strictly on either side of it.
-void find_folds(Solver& sv, std::span<const std::uint32_t> part, double reach,
+enum class Lean : std::uint8_t { upright, across, between };
+
+void find_folds(Solver& sv, std::span<const std::uint32_t> part, Lean lean,
                 std::vector<std::vector<Fold>>& folds) {
     struct E {
         I3 a, b;
@@ -148,6 +150,7 @@ void find_folds(Solver& sv, std::span<const std::uint32_t> part, double reach,
         return std::tie(x.a, x.b, x.face) < std::tie(y.a, y.b, y.face);
     });
     const double shallow = std::cos(kShallowFold * 3.14159265358979323846 / 180.0);
+    constexpr double reach = 64.0; // how far the third point lies from the edge
     for (std::size_t i = 0; i + 1 < edges.size();) {
         std::size_t e = i;
         while (e < edges.size() && edges[e].a == edges[i].a && edges[e].b == edges[i].b) ++e;
@@ -162,11 +165,25 @@ void find_folds(Solver& sv, std::span<const std::uint32_t> part, double reach,
             const Vec3 nf = to_vec(f.n) * (1.0 / length(to_vec(f.n)));
             const Vec3 ng = to_vec(g.n) * (1.0 / length(to_vec(g.n)));
             if (side(gy, pf) > 0 && side(fx, pg) > 0 && dot(nf, ng) > shallow) {
+                // The plane holds the fold's edge and a direction off it:
+                // upright first (brushes with upright sides are what maps are
+                // made of, and the folds along one line of a curved surface
+                // then share their planes' direction), or the axis most
+                // across the edge, or half way between the two faces'
+                // normals; whichever separates the two faces first.
                 Vec3 u = nf + ng;
                 const double len = length(u);
-                if (len > 1e-9) {
-                    u = u * (reach / len);
-                    const I3 step = round_point(u);
+                Vec3 dirs[4] = {
+                    {0, 0, reach}, {reach, 0, 0}, {0, reach, 0}, u * (reach / std::max(len, 1e-9))};
+                const Vec3 along = to_vec(x.b - x.a);
+                if (lean == Lean::across)
+                    std::sort(dirs, dirs + 3, [&](const Vec3& p, const Vec3& q) {
+                        return std::fabs(dot(p, along)) < std::fabs(dot(q, along));
+                    });
+                const std::size_t from = lean == Lean::between ? 3 : 0;
+                const std::size_t to = lean == Lean::upright ? 1 : 3;
+                for (std::size_t d = from; d <= 3; d = d + 1 == to ? 3 : d + 1) {
+                    const I3 step = round_point(dirs[d]);
                     I3 c = x.a;
                     for (std::size_t k = 0; k < 3; ++k) c[k] += step[k];
                     if (!in_range(c))
@@ -176,6 +193,7 @@ void find_folds(Solver& sv, std::span<const std::uint32_t> part, double reach,
                         const std::uint32_t s = sv.g.add_side({t, {x.a, x.b, c}, f.texture, false});
                         folds[x.face].push_back({s, y.face});
                         folds[y.face].push_back({s, x.face});
+                        break;
                     }
                 }
             }
@@ -185,6 +203,8 @@ void find_folds(Solver& sv, std::span<const std::uint32_t> part, double reach,
 }
 
 bool thin(const Geometry& g, const Polytope& p);
+// Splitting planes tried in turn for one that leaves no child too thin.
+constexpr std::size_t kTries = 8;
 bool touches_box(const Geometry& g, const Polytope& p);
 
 // The cells of one closed part that lie inside it.
@@ -193,8 +213,8 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
     std::vector<std::vector<Fold>> folds(sv.faces.size());
     // Each attempt leans the folds' planes a little differently and tries
     // other faces first.
-    const double reaches[] = {64.0, 41.0, 97.0};
-    find_folds(sv, part, reaches[attempt % 3], folds);
+    const Lean leans[] = {Lean::upright, Lean::across, Lean::between};
+    find_folds(sv, part, leans[attempt % 3], folds);
     std::vector<std::uint32_t> present(sv.faces.size(), 0);
     std::uint32_t visit = 0;
     std::vector<Node> stack(1);
@@ -236,9 +256,8 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
         }
         // Counts of each candidate: in front, behind, across.
         std::vector<std::uint32_t> hull;
-        std::uint32_t best = 0;
-        long best_score = -1;
-        std::tuple<bool, bool, long> best_rank{true, true, 0};
+        // Real splitters, best first: (rank, side, fragments reaching the front).
+        std::vector<std::pair<std::tuple<long, bool, long>, std::pair<std::uint32_t, bool>>> ranked;
         for (std::size_t ci = 0; ci < cand.size(); ++ci) {
             const std::uint32_t s = cand[ci];
             const bool is_fold = ci >= face_planes;
@@ -253,12 +272,28 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
                 back += c == -1;
                 across += c == 2;
                 // Corners of the mesh that the plane passes within half a
-                // unit of: the cells there would be too thin to keep.
-                for (const Fragment::Corner& k : f.poly) {
-                    if (!k.p.whole) continue;
-                    const I128 off = I128{h.n[0]} * k.p.c[0] + I128{h.n[1]} * k.p.c[1] +
-                                     I128{h.n[2]} * k.p.c[2] - h.d;
-                    if (off != 0 && std::fabs(static_cast<double>(off)) < 0.5 * unit) ++near;
+                // unit of, and edges from a corner on it that it meets at
+                // under about three degrees: the cells there would be too
+                // thin to keep.
+                const std::size_t n = f.poly.size();
+                const auto offset = [&](const HPoint& p) {
+                    return static_cast<double>(I128{h.n[0]} * p.c[0] + I128{h.n[1]} * p.c[1] +
+                                               I128{h.n[2]} * p.c[2] - h.d) /
+                           unit;
+                };
+                for (std::size_t q = 0; q < n; ++q) {
+                    const HPoint& here = f.poly[q].p;
+                    const HPoint& next = f.poly[(q + 1) % n].p;
+                    if (!here.whole) continue;
+                    const double dh = offset(here);
+                    if (dh != 0 && std::fabs(dh) < 0.5) ++near;
+                    if (!next.whole) continue;
+                    const double dn = offset(next);
+                    if ((dh == 0) == (dn == 0)) continue;
+                    const double len = length(Vec3{static_cast<double>(next.c[0] - here.c[0]),
+                                                   static_cast<double>(next.c[1] - here.c[1]),
+                                                   static_cast<double>(next.c[2] - here.c[2])});
+                    if (std::fabs(dh + dn) < 0.05 * len) ++near;
                 }
             }
             if (!is_fold && front == 0 && across == 0) {
@@ -266,18 +301,17 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
                 continue;
             }
             if (is_fold && (front == 0 || back == 0)) continue;
-            // A plane that passes no corner closely goes first, then a
-            // fold's plane before a face's, then the fewest fragments cut
-            // and the most even split.
+            // A plane that passes fewest corners closely goes first, then a
+            // fold's plane before a face's, then the fewest fragments cut and
+            // the most even split.
             const long score = 8 * across + std::labs(front - back);
-            const auto rank = std::make_tuple(near > 0, !is_fold, score);
-            if (best_score < 0 || rank < best_rank) {
-                best_rank = rank;
-                best_score = score;
-                best = s;
-            }
+            ranked.push_back({std::make_tuple(near, !is_fold, score), {s, front + across > 0}});
         }
         if (sv.over()) return;
+        if (hull.empty() && ranked.empty()) {
+            sv.failed = true;
+            return;
+        }
 
         if (!hull.empty()) {
             // Planes with every fragment behind them: what lies in front is
@@ -301,11 +335,30 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
             continue;
         }
 
-        // Split by the best plane; the cell behind a face is inside, so a
-        // child that no fragment reaches is inside behind and outside in front.
+        // Split by the best plane that leaves no face too small for the
+        // compiler in a child that holds solid (the first, if none does);
+        // the cell behind a face is inside, so a child that no fragment
+        // reaches is inside behind and outside in front.
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        std::uint32_t best = ranked.front().second.first;
+        Node back_node, front_node;
+        for (std::size_t k = 0; k < ranked.size() && k < kTries; ++k) {
+            const auto [s, front_needed] = ranked[k].second;
+            const std::uint32_t turned_side = sv.g.add_side(turned(sv.g.sides[s]));
+            if (!split(sv.g, node.cell, s, turned_side, &back_node.cell,
+                       front_needed ? &front_node.cell : nullptr)) {
+                sv.failed = true;
+                return;
+            }
+            if (!thin(sv.g, back_node.cell) && !(front_needed && thin(sv.g, front_node.cell))) {
+                best = s;
+                break;
+            }
+            best = ranked.front().second.first;
+        }
         const HPlane h = sv.g.sides[best].plane;
         const std::uint32_t front_side = sv.g.add_side(turned(sv.g.sides[best]));
-        Node back_node, front_node;
         for (const Fragment& f : node.frags) {
             const int c = classify(sv, f, h, signs);
             if (c == -1) back_node.frags.push_back(f);
@@ -507,14 +560,11 @@ std::pair<PlaneKey, bool> key_of(const HPlane& p) {
 // make a convex union exactly when B lies behind every other plane of A
 // and A behind every other plane of B; the union is then what those
 // planes enclose.
-void merge_cells(Solver& sv, std::vector<Polytope>& cells, const I3& lo, const I3& hi,
-                 bool absorb) {
+void merge_cells(Solver& sv, std::vector<Polytope>& cells, const I3& lo, const I3& hi) {
     std::vector<bool> alive(cells.size(), true);
     std::vector<std::vector<std::uint32_t>> verts(cells.size());
     std::vector<Bounds> box(cells.size());
-    std::vector<bool> thin_cell(cells.size(), false);
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (absorb) thin_cell[i] = thin(sv.g, cells[i]);
         vertices_of(cells[i], verts[i]);
         box[i] = bounds_of(sv.g, cells[i]);
     }
@@ -523,12 +573,23 @@ void merge_cells(Solver& sv, std::vector<Polytope>& cells, const I3& lo, const I
         bool behind; // the cell lies behind the key's plane
         std::uint32_t cell, face;
     };
-    sv.failed = false;
-    sv.budget = sv.g.tests + kBudget;
+    // Whether every plane of cell x but its face `skip` holds cell y.
+    const auto others_hold = [&](std::uint32_t x, std::uint32_t skip, std::uint32_t y) {
+        for (std::uint32_t f = 0; f < cells[x].faces.size(); ++f) {
+            if (f == skip) continue;
+            const HPlane& pl = sv.g.sides[cells[x].faces[f].side].plane;
+            for (std::uint32_t v : verts[y])
+                if (sv.g.side_of(v, pl) > 0) return false;
+        }
+        return true;
+    };
+    const std::uint64_t budget = sv.g.tests + kBudget;
+    std::vector<Entry> entries;
+    std::vector<std::uint32_t> sides;
     bool changed = true;
-    while (changed && sv.g.tests <= sv.budget) {
+    while (changed && sv.g.tests <= budget) {
         changed = false;
-        std::vector<Entry> entries;
+        entries.clear();
         for (std::uint32_t c = 0; c < cells.size(); ++c) {
             if (!alive[c]) continue;
             for (std::uint32_t f = 0; f < cells[c].faces.size(); ++f) {
@@ -549,35 +610,14 @@ void merge_cells(Solver& sv, std::vector<Polytope>& cells, const I3& lo, const I
                     if (entries[b].behind) continue;
                     const std::uint32_t ca = entries[a].cell, cb = entries[b].cell;
                     if (touched[ca] || touched[cb] || !alive[ca] || !alive[cb] ||
-                        !may_meet(box[ca], box[cb]) || (absorb && !thin_cell[ca] && !thin_cell[cb]))
+                        !may_meet(box[ca], box[cb]) || !others_hold(ca, entries[a].face, cb) ||
+                        !others_hold(cb, entries[b].face, ca))
                         continue;
-                    const auto others_hold = [&](std::uint32_t x, std::uint32_t skip,
-                                                 std::uint32_t y) {
-                        for (std::uint32_t f = 0; f < cells[x].faces.size(); ++f) {
-                            if (f == skip) continue;
-                            const HPlane& pl = sv.g.sides[cells[x].faces[f].side].plane;
-                            for (std::uint32_t v : verts[y])
-                                if (sv.g.side_of(v, pl) > 0) return false;
-                        }
-                        return true;
-                    };
-                    if (!absorb && (!others_hold(ca, entries[a].face, cb) ||
-                                    !others_hold(cb, entries[b].face, ca)))
-                        continue;
-                    std::vector<std::uint32_t> sides;
-                    // Absorbing a thin cell: the planes that hold both cells
-                    // enclose a convex brush a little larger than the two.
-                    const auto holds = [&](const HPlane& pl, std::uint32_t y) {
-                        for (std::uint32_t v : verts[y])
-                            if (sv.g.side_of(v, pl) > 0) return false;
-                        return true;
-                    };
+                    sides.clear();
                     const auto add = [&](std::uint32_t x, std::uint32_t skip) {
-                        const std::uint32_t y = x == ca ? cb : ca;
                         for (std::uint32_t f = 0; f < cells[x].faces.size(); ++f) {
                             if (f == skip) continue;
                             const std::uint32_t s = cells[x].faces[f].side;
-                            if (absorb && !holds(sv.g.sides[s].plane, y)) continue;
                             bool known = false;
                             for (std::uint32_t t : sides)
                                 known = known || sv.g.sides[t].plane == sv.g.sides[s].plane;
@@ -592,18 +632,10 @@ void merge_cells(Solver& sv, std::vector<Polytope>& cells, const I3& lo, const I
                         sv.failed = false;
                         continue;
                     }
-                    if (absorb) {
-                        const double excess = measure(sv.g, merged).volume -
-                                              measure(sv.g, cells[ca]).volume -
-                                              measure(sv.g, cells[cb]).volume;
-                        if (touches_box(sv.g, merged) || thin(sv.g, merged)) continue;
-                        if (excess > 1.0) continue;
-                    }
                     cells[ca] = std::move(merged);
                     vertices_of(cells[ca], verts[ca]);
                     box[ca] = bounds_of(sv.g, cells[ca]);
                     alive[cb] = false;
-                    thin_cell[ca] = false;
                     touched[ca] = touched[cb] = true;
                     changed = true;
                 }
@@ -626,6 +658,53 @@ bool touches_box(const Geometry& g, const Polytope& p) {
     return false;
 }
 
+// Takes out pairs of faces with the same corners that run opposite ways:
+// where two solids of one object meet face to face, neither face bounds
+// their union. Such a pair adds nothing to any edge's balance.
+void cancel_pairs(std::vector<Prepared>& faces) {
+    struct Key {
+        I3 c[3];   // the corners in order
+        bool even; // the faces' order is an even turn of the sorted one
+        std::uint32_t face;
+    };
+    std::vector<Key> keys;
+    keys.reserve(faces.size());
+    for (std::uint32_t i = 0; i < faces.size(); ++i) {
+        Key k{{faces[i].c[0], faces[i].c[1], faces[i].c[2]}, true, i};
+        // Sort three corners, counting the swaps.
+        for (int a = 0; a < 2; ++a)
+            for (int b = 0; b < 2 - a; ++b)
+                if (k.c[b + 1] < k.c[b]) {
+                    std::swap(k.c[b], k.c[b + 1]);
+                    k.even = !k.even;
+                }
+        keys.push_back(k);
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) {
+        return std::tie(x.c[0], x.c[1], x.c[2], x.even, x.face) <
+               std::tie(y.c[0], y.c[1], y.c[2], y.even, y.face);
+    });
+    std::vector<bool> gone(faces.size(), false);
+    bool any = false;
+    for (std::size_t i = 0; i < keys.size();) {
+        std::size_t e = i;
+        while (e < keys.size() && std::equal(keys[e].c, keys[e].c + 3, keys[i].c)) ++e;
+        // [i, m) run one way, [m, e) the other; pair them off.
+        std::size_t m = i;
+        while (m < e && !keys[m].even) ++m;
+        for (std::size_t a = i, b = m; a < m && b < e; ++a, ++b) {
+            gone[keys[a].face] = gone[keys[b].face] = true;
+            any = true;
+        }
+        i = e;
+    }
+    if (!any) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < faces.size(); ++i)
+        if (!gone[i]) faces[kept++] = faces[i];
+    faces.resize(kept);
+}
+
 } // namespace
 
 void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
@@ -636,6 +715,7 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
         for (const Face& f : faces)
             if (prepare(f, p, out)) prepared.push_back(p);
     }
+    cancel_pairs(prepared);
     if (prepared.empty()) return;
 
     Parts parts;
@@ -769,6 +849,13 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
             ++out.inside_out_parts;
             continue;
         }
+        if (sv.cells.size() > kMaxBrushes) {
+            merge_cells(sv, sv.cells, lo, hi);
+            if (sv.cells.size() > kMaxBrushes) {
+                ++out.too_many_brushes_parts;
+                continue;
+            }
+        }
         if (inward) {
             for (Polytope& c : sv.cells) {
                 hollows.push_back(std::move(c));
@@ -820,12 +907,7 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
         solid.swap(carved);
         for (bool c : carves) out.inside_out_parts += c ? 0 : 1;
     }
-    merge_cells(sv, solid, lo, hi, false);
-    merge_cells(sv, solid, lo, hi, true);
-    if (solid.size() > kMaxBrushes) {
-        ++out.too_many_brushes_parts;
-        return;
-    }
+    merge_cells(sv, solid, lo, hi);
 
     for (const Polytope& c : solid) {
         const std::size_t first = out.planes.size();

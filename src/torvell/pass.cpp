@@ -91,6 +91,13 @@ void report(const char* obj_name, const modes::Mode& mode, const modes::Built& b
         warn(std::string("Object ") + obj_name +
              " is not convex: the compiler will cut its brush to the convex shape");
     if (built.deep_faces > 0) warn(deep_text(obj_name, mode, built));
+    const auto parts = [&](std::uint32_t n, const std::string& why) {
+        if (n > 0) warn("Left out " + count_of(n, "part", "parts") + " of " + obj + ": " + why);
+    };
+    parts(built.open_parts, "not closed (" + count_of(built.open_edges, "edge", "edges") + ")");
+    parts(built.inside_out_parts, "turned inside out");
+    parts(built.too_many_brushes_parts, "more than 4096 brushes; use fewer faces or another mode");
+    parts(built.too_complex_parts, "too complex to split in time; use fewer faces or another mode");
 }
 
 // `dropped`: the object's faces that the degenerate test took out before
