@@ -1,8 +1,8 @@
 // Scenes converted by brennik and compiled by the two real Quake map
 // compilers: every mode's brushes, sealed in a room of default boxes with a
 // light and a player start, must compile with no brush, plane or leak
-// warning. The id compiler takes only boxes, wedges and upright prisms, so
-// it gets the scene of direct brushes of those shapes.
+// warning. The id compiler gets the scenes it compiles, and the shapes it
+// stops on, each with what it prints.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -429,6 +430,130 @@ TEST_P(IdCompiler, CompilesDirectBoxesWedgesAndPrismsWithEveryHull) {
 
 INSTANTIATE_TEST_SUITE_P(Direct, IdCompiler, ::testing::Values(qbsp::Compiler::Id), compiler_case);
 
+// What the id compiler makes of the other modes. It adds bevel planes for
+// the player's hulls to every brush; whether a brush then fits its 16
+// planes, and whether the hulls come out whole, depends on the shape, not
+// on the mode alone.
+
+// A ball of 80 faces: 8 round each pole and 4 rings of 16 between.
+Bytes boulder_shapes() {
+    return object("rock_FAC_", "wood1_1", sphere({128, 128, 64}, 48, 8, 6, kPi));
+}
+
+// The modes example's arch: a half ring of 12 quads, radius 64, 32 wide,
+// its feet on the floor.
+Bytes narrow_arch_shapes() {
+    Mesh arch = grid(1, 12, [](int j, int k) {
+        double t = kPi * k / 12;
+        return Vec3{-160 + static_cast<float>(64 * std::cos(t)), fl(112 + 32 * j),
+                    static_cast<float>(64 * std::sin(t))};
+    });
+    return object("arch_NEX16_", "bricka2_2", arch);
+}
+
+// A square pyramid turned 45 degrees about z.
+Bytes turned_pyramid_shapes() {
+    Mesh m;
+    auto a = m.add({128, 96, 0}), b = m.add({160, 128, 0}), c = m.add({128, 160, 0}),
+         d = m.add({96, 128, 0}), e = m.add({128, 128, 48});
+    m.quad(a, d, c, b);
+    m.tri(a, b, e);
+    m.tri(b, c, e);
+    m.tri(c, d, e);
+    m.tri(d, a, e);
+    m.face_outward();
+    return object("spire_DIR_", "wood1_1", m);
+}
+
+// The modes example's pillar. Moved to (-160, 160), the same brush
+// compiles.
+Bytes cylinder_shapes() {
+    return object("pillar_DIR_", "bricka2_2", prism(16, 160, 160, 32, 0, 192));
+}
+
+// 4,091 default boxes: with the room's 6, one brush more than the id
+// compiler holds.
+Bytes many_boxes() {
+    Bytes b;
+    for (int k = 0; k < 4091; ++k) {
+        float x = fl(-200 + 6 * (k % 64)), y = fl(-200 + 6 * (k / 64));
+        b += object("b" + std::to_string(k), "wood1_1", box({x, y, 0}, {x + 4, y + 4, 4}));
+    }
+    return b;
+}
+
+struct IdScene {
+    const char* name;
+    Bytes (*shapes)();
+    // Compiles: a line the compiler may print besides. Stops: what it
+    // prints, or nullptr where it crashes.
+    const char* says;
+};
+
+void PrintTo(const IdScene& s, std::ostream* os) {
+    *os << s.name;
+}
+
+std::string id_scene_name(const testing::TestParamInfo<IdScene>& row) {
+    std::string name = row.param.name;
+    if (!qbsp::unavailable(qbsp::Compiler::Id).empty())
+        name += "_" + qbsp::case_name(qbsp::Compiler::Id);
+    return name;
+}
+
+// Curved face and extrusion objects leave slivers of the player's hull
+// that it reports and drops.
+const IdScene kIdCompiles[] = {
+    {"face", face_shapes, nullptr},
+    {"face_boulder", boulder_shapes, "CutNodePortals_r:new portal was clipped away"},
+    {"normal_narrow_arch", narrow_arch_shapes, nullptr},
+    {"normal_cap", normal_cap_shapes, "CutNodePortals_r:new portal was clipped away"},
+    {"height_z", height_z_shapes, nullptr},
+    {"height_x", height_x_shapes, nullptr},
+    {"height_y", height_y_shapes, nullptr},
+};
+
+class IdCompiles : public ::testing::TestWithParam<IdScene> {};
+
+TEST_P(IdCompiles, WithEveryHull) {
+    SKIP_UNLESS_RUNS(qbsp::Compiler::Id);
+    Converted c = convert(sealed(GetParam().shapes()));
+    ASSERT_EQ(c.run.code, 0) << c.run.out;
+    EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
+    expect_compiles(qbsp::Compiler::Id, c.map, GetParam().name, GetParam().says);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, IdCompiles, ::testing::ValuesIn(kIdCompiles), id_scene_name);
+
+const IdScene kIdStops[] = {
+    // The arch of normal_shapes(): 64 wide. 8 thick, or 32 wide, it
+    // compiles.
+    {"normal_arch", normal_shapes, "CheckFace: point off plane"},
+    {"direct_turned_pyramid", turned_pyramid_shapes, "AddBrushPlane: numbrushfaces == MAX_FACES"},
+    {"direct_cylinder", cylinder_shapes, "MAX_HULL_POINTS"},
+    {"direct_sphere", sphere_shape, nullptr},
+    {"brush_limit", many_boxes, "ParseEntity: EOF without closing brace"},
+};
+
+class IdStops : public ::testing::TestWithParam<IdScene> {};
+
+TEST_P(IdStops, WithoutABsp) {
+    SKIP_UNLESS_RUNS(qbsp::Compiler::Id);
+    Converted c = convert(sealed(GetParam().shapes()));
+    ASSERT_EQ(c.run.code, 0) << c.run.out;
+    EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
+    qbsp::Result r = qbsp::compile(qbsp::Compiler::Id, c.map, GetParam().name);
+    EXPECT_FALSE(r.bsp);
+    if (GetParam().says == nullptr) {
+        EXPECT_EQ(r.code, 128 + SIGSEGV) << summary(r.output);
+    } else {
+        EXPECT_EQ(r.code, 1) << summary(r.output);
+        EXPECT_NE(r.output.find(GetParam().says), std::string::npos) << summary(r.output);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, IdStops, ::testing::ValuesIn(kIdStops), id_scene_name);
+
 // The checks above can fail: a room without its ceiling leaks, and both
 // compilers say so in a line that problems() keeps.
 TEST(CompilerOutput, ALeakIsAProblem) {
@@ -634,8 +759,8 @@ TEST(ModesExample, CommittedSceneIsWhatTheGeneratorWrites) {
 }
 
 // The room, the pillar and the ramp, 2 x 64 prisms of the floor patch and
-// 2 x 12 of the arch. The id compiler is not asked: the arch's prisms are
-// slanted brushes, which it cannot take.
+// 2 x 12 of the arch. The id compiler is not asked: it stops on the pillar
+// (see IdStops).
 class ModesExampleCompiles : public ::testing::TestWithParam<qbsp::Compiler> {};
 
 TEST_P(ModesExampleCompiles, NothingReported) {
