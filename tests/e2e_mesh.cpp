@@ -555,6 +555,11 @@ TEST(ChunkStream, Strings) {
         // the object, so its walk ends before the light.
         ok("100 characters: the rest stays in the stream",
            scene(spot_named(fx::cstr(std::string(100, 'L')))), ""),
+        // So it is for a mesh: the terminator after 80 characters is read
+        // as the start of the object's first chunk, and the mesh is lost.
+        ok("a mesh named with 80 characters and the terminator",
+           scene(strip(std::string(80, 'A'), 1, 1), strip("B", 1, 2)),
+           kWorld + brush(strip_plane(2))),
         // The group's count follows its 80 name bytes directly.
         ok("a material name without a terminator",
            scene(strip("M", 1, 1, chunk(0x4130, Bytes(80, 'M') + fx::u16(1) + fx::u16(0)))),
