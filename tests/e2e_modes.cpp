@@ -3,6 +3,7 @@
 // direct mode's planes, and the warnings that the modes print.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -88,7 +89,7 @@ TEST(Modes, KeywordObjectLeavesTheDefaultObjectsAsTheyWere) {
     v.push_back({0, 0.3f, 0});
     std::vector<fx::Tri> f = split_cube_faces();
     f.push_back({8, 9, 10});
-    for (const char* mode : {"_DIR_", "_FAC_", "_NEX8_", "_HFC_", "_HEW-4_", "_HNS_"}) {
+    for (const char* mode : {"_DIR_", "_SOL_", "_FAC_", "_NEX8_", "_HFC_", "_HEW-4_", "_HNS_"}) {
         SCOPED_TRACE(mode);
         std::string with = convert(
             scene(strip("A", 3, 10), cube(std::string("box") + mode, v, f), strip("C", 3, 30)));
@@ -170,6 +171,89 @@ TEST(Modes, Direct) {
            kWorld + brush(kCubePlanes)),
     };
     for (const e2e::Case& c : cases) e2e::check_case(c);
+}
+
+// Two cubes in one object, the second 128 units along x: `gap` 0 makes
+// them share no edge, so each is a part of its own.
+Bytes two_cubes(const std::string& name) {
+    std::vector<fx::Vec3> v = fx::cube_points();
+    for (fx::Vec3 p : fx::cube_points()) v.push_back({p[0] + 128, p[1], p[2]});
+    std::vector<fx::Tri> f = split_cube_faces();
+    for (fx::Tri t : split_cube_faces())
+        f.push_back({static_cast<std::uint16_t>(t[0] + 8), static_cast<std::uint16_t>(t[1] + 8),
+                     static_cast<std::uint16_t>(t[2] + 8)});
+    return scene(fx::mesh_object(name, v, f, fx::group("WALL", fx::all_faces(f.size()))));
+}
+
+std::string shifted_cube_planes() {
+    std::string s = kCubePlanes, out;
+    // Every x of the cube's planes moves by 128: the first number of each
+    // point, "0" or "64".
+    for (std::size_t i = 0; i < s.size();) {
+        if (s[i] == '(') {
+            std::size_t comma = s.find(',', i);
+            const int x = std::stoi(s.substr(i + 2, comma - i - 2));
+            out += "( " + std::to_string(x + 128);
+            i = comma;
+            continue;
+        }
+        out += s[i++];
+    }
+    return out;
+}
+
+TEST(Modes, DirectMakesABrushPerPart) {
+    e2e::check_case(ok("two cubes that share no edge are two brushes", two_cubes("boxes_DIR_"), "",
+                       kWorld + brush(kCubePlanes) + brush(shifted_cube_planes())));
+}
+
+TEST(Modes, Solid) {
+    std::vector<fx::Tri> open_faces = fx::cube_faces();
+    open_faces.erase(open_faces.begin(), open_faces.begin() + 2);
+    std::vector<fx::Tri> inside_out = split_cube_faces();
+    for (fx::Tri& t : inside_out) std::swap(t[1], t[2]);
+    // An L of two boxes' worth, 64 high: (0..128) x (0..64) and (0..64) x
+    // (64..128), as one closed mesh of its outline extruded.
+    const std::vector<fx::Vec3> l_points = {
+        {0, 0, 0},  {128, 0, 0},  {128, 64, 0},  {64, 64, 0},  {64, 128, 0},  {0, 128, 0},
+        {0, 0, 64}, {128, 0, 64}, {128, 64, 64}, {64, 64, 64}, {64, 128, 64}, {0, 128, 64}};
+    std::vector<fx::Tri> l_faces = {{0, 5, 4}, {0, 4, 3}, {0, 3, 2},  {0, 2, 1},    // bottom
+                                    {6, 7, 8}, {6, 8, 9}, {6, 9, 10}, {6, 10, 11}}; // top
+    for (std::uint16_t i = 0; i < 6; ++i) {
+        const auto j = static_cast<std::uint16_t>((i + 1) % 6);
+        l_faces.push_back({i, j, static_cast<std::uint16_t>(j + 6)});
+        l_faces.push_back(
+            {i, static_cast<std::uint16_t>(j + 6), static_cast<std::uint16_t>(i + 6)});
+    }
+    const Bytes l_shape = scene(fx::mesh_object("l_SOL_", l_points, l_faces,
+                                                fx::group("WALL", fx::all_faces(l_faces.size()))));
+    std::vector<e2e::Case> cases = {
+        ok("a convex mesh gives the one brush of direct mode", scene(cube("box_SOL_")), "",
+           kWorld + brush(kCubePlanes)),
+        ok("two loose cubes are two brushes", two_cubes("boxes_SOL_"), "",
+           kWorld + brush(kCubePlanes) + brush(shifted_cube_planes())),
+        ok("a number is not read", scene(cube("box_SOL3_")),
+           warning("Cannot read the number of _SOL3_ in object box_SOL3_: solid mode takes none"),
+           kWorld + brush(kCubePlanes)),
+        // The open side's two triangles are missing: their four edges are
+        // used one way only.
+        ok("a part that is not closed is left out, its unbalanced edges counted",
+           scene(cube("open_SOL_", fx::cube_points(), open_faces)),
+           warning("Left out 1 part of object open_SOL_: not closed (4 edges)"), ""),
+        ok("a closed part facing in bounds nothing and is left out",
+           scene(cube("inv_SOL_", fx::cube_points(), inside_out)),
+           warning("Left out 1 part of object inv_SOL_: turned inside out"), ""),
+    };
+    for (const e2e::Case& c : cases) e2e::check_case(c);
+
+    // The L takes two brushes, each a box whose planes are faces' planes or
+    // the plane of the notch's side carried through.
+    std::string out;
+    std::vector<std::string> l = brushes_of(convert(l_shape, &out));
+    EXPECT_EQ(out, kConverting);
+    EXPECT_EQ(l.size(), 2u);
+    for (const std::string& b : l)
+        EXPECT_EQ(std::count(b.begin(), b.end(), '\n'), 8) << b; // "{", 6 planes, "}"
 }
 
 // One face looking up, corners a, b, c = (0, 0, 0), (64, 0, 0), (0, 64, 0):

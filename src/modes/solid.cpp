@@ -909,11 +909,81 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
     }
     merge_cells(sv, solid, lo, hi);
 
+    // A plane of a brush is printed from the first face on it that lies in
+    // the brush's side there (turned round where the brush lies in front of
+    // the face), so that it takes that face's texture and a convex part
+    // prints as direct mode prints it; from the nearest face on it where no
+    // face's middle lies in that side; a fold's plane from its own points.
+    struct OnPlane {
+        std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t> key;
+        std::uint32_t face;
+        Vec3 centre;
+    };
+    std::vector<OnPlane> on_plane;
+    on_plane.reserve(prepared.size());
+    for (std::uint32_t i = 0; i < prepared.size(); ++i) {
+        const Prepared& q = prepared[i];
+        const HPlane h = plane_through(q.c[0], q.c[1], q.c[2]);
+        on_plane.push_back({{h.n[0], h.n[1], h.n[2], h.d},
+                            i,
+                            (to_vec(q.c[0]) + to_vec(q.c[1]) + to_vec(q.c[2])) * (1.0 / 3.0)});
+    }
+    std::sort(on_plane.begin(), on_plane.end(), [](const OnPlane& a, const OnPlane& b) {
+        return std::tie(a.key, a.face) < std::tie(b.key, b.face);
+    });
+    std::vector<Vec3> corner;
+    // Whether p lies in the convex polygon `corner` of plane normal n.
+    const auto inside = [&](const HPlane& h, Vec3 p) {
+        const Vec3 n{static_cast<double>(h.n[0]), static_cast<double>(h.n[1]),
+                     static_cast<double>(h.n[2])};
+        const double scale = length(n);
+        for (std::size_t k = 0; k < corner.size(); ++k) {
+            const Vec3 a = corner[k], b = corner[(k + 1) % corner.size()];
+            // Outside the edge a -> b by more than a hair.
+            if (dot(cross(b - a, p - a), n) < -1e-6 * scale * length(b - a)) return false;
+        }
+        return true;
+    };
+    // `h`: the plane looked up; `facing`: the brush's side, whose corners
+    // run counter-clockwise about its normal.
+    const auto pick = [&](const HPlane& h, const HPlane& facing, Vec3 at) -> const OnPlane* {
+        const auto key = std::make_tuple(h.n[0], h.n[1], h.n[2], h.d);
+        auto it = std::lower_bound(on_plane.begin(), on_plane.end(), key,
+                                   [](const OnPlane& a, const auto& k) { return a.key < k; });
+        const OnPlane* best = nullptr;
+        double best_d = 0;
+        for (; it != on_plane.end() && it->key == key; ++it) {
+            if (inside(facing, it->centre)) return &*it;
+            const Vec3 d = it->centre - at;
+            if (best == nullptr || dot(d, d) < best_d) {
+                best = &*it;
+                best_d = dot(d, d);
+            }
+        }
+        return best;
+    };
     for (const Polytope& c : solid) {
         const std::size_t first = out.planes.size();
         for (const Polytope::Face& f : c.faces) {
             const Side& side = sv.g.sides[f.side];
-            out.planes.push_back(make_plane(side.p[0], side.p[1], side.p[2], side.texture));
+            Vec3 at{};
+            corner.clear();
+            for (std::uint32_t k = 0; k < f.count; ++k) {
+                const HPoint& x = sv.g.vertices[c.corners[f.first + k].vertex];
+                const double w = static_cast<double>(x.w);
+                corner.push_back({approx(x.x) / w, approx(x.y) / w, approx(x.z) / w});
+                at = at + corner.back();
+            }
+            at = at * (1.0 / static_cast<double>(f.count));
+            if (const OnPlane* o = pick(side.plane, side.plane, at); o != nullptr) {
+                const Prepared& q = prepared[o->face];
+                out.planes.push_back(make_plane(q.c[0], q.c[1], q.c[2], q.texture));
+            } else if (const OnPlane* r = pick(flipped(side.plane), side.plane, at); r != nullptr) {
+                const Prepared& q = prepared[r->face];
+                out.planes.push_back(make_plane(q.c[2], q.c[1], q.c[0], q.texture));
+            } else {
+                out.planes.push_back(make_plane(side.p[0], side.p[1], side.p[2], side.texture));
+            }
         }
         finish_brush(out, first, s);
     }
