@@ -16,6 +16,7 @@
 #include "exact_brush.h"
 #include "modes/geom.h"
 #include "modes/modes.h"
+#include "modes/parts.h"
 #include "solids.h"
 
 namespace {
@@ -242,6 +243,52 @@ std::vector<std::string> open_or_flat(const std::vector<Face>& faces) {
         if (back == runs.end() || back->second != n) out.push_back("an open edge");
     }
     return out;
+}
+
+// The parts of a mesh: faces joined through an edge (whichever way each
+// runs it) are one part, and a part is closed when every edge, by its
+// ends, runs as often one way as the other.
+TEST(SolidParts, FacesThroughSharedEdgesAndTheEdgesThatDoNotBalance) {
+    struct Row {
+        const char* name;
+        Mesh mesh;
+        std::vector<std::uint32_t> sizes; // faces per part, in the order of their first faces
+        std::vector<std::uint32_t> open;  // unbalanced edges per part
+    };
+    Mesh flipped = solids::cube();
+    std::swap(flipped.t[0].v[1], flipped.t[0].v[2]);
+    Mesh holed = solids::cube();
+    holed.t.erase(holed.t.begin());
+    // Two cubes that share one edge only: one part, still closed.
+    Mesh edge_to_edge = solids::joined(solids::box({0, 0, 0}, {64, 64, 64}),
+                                       solids::box({64, 64, 0}, {128, 128, 64}));
+    const std::vector<Row> rows = {
+        {"a cube", solids::cube(), {12}, {0}},
+        {"two loose cubes", solids::two_loose_cubes(), {12, 12}, {0, 0}},
+        {"a face turned the wrong way", flipped, {12}, {3}},
+        {"a face missing", holed, {11}, {3}},
+        {"cubes that share an edge", edge_to_edge, {24}, {0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<modes::Prepared> prepared;
+        modes::Built counts;
+        for (const Face& f : row.mesh.faces()) {
+            modes::Prepared p;
+            if (modes::prepare(f, p, counts)) prepared.push_back(p);
+        }
+        modes::Parts parts;
+        modes::find_parts(prepared, parts);
+        std::vector<std::uint32_t> sizes;
+        for (std::size_t i = 0; i < parts.ends.size(); ++i)
+            sizes.push_back(parts.ends[i] - (i == 0 ? 0 : parts.ends[i - 1]));
+        EXPECT_EQ(sizes, row.sizes);
+        EXPECT_EQ(parts.open_edges, row.open);
+        // Every face once, each part in face order.
+        std::vector<std::uint32_t> all = parts.faces;
+        std::sort(all.begin(), all.end());
+        for (std::uint32_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i], i);
+    }
 }
 
 TEST(Solids, MeshesAreClosedFaceOutAndHoldWhatTheyShould) {
