@@ -24,8 +24,9 @@ namespace modes {
 
 namespace {
 
-// Side tests one part may take before it is left out: about ten seconds.
-constexpr std::uint64_t kBudget = 400'000'000;
+// Side tests the parts of one object may take, together, before the rest
+// are left out (a few seconds), and as many again for merging.
+constexpr std::uint64_t kBudget = 150'000'000;
 // Splitting planes tried at each cell.
 constexpr std::size_t kCandidates = 12;
 
@@ -723,6 +724,7 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
 
     Solver sv;
     sv.faces = prepared;
+    sv.budget = kBudget;
     // One side per distinct oriented plane, printed from its first face.
     {
         std::vector<std::pair<std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t>,
@@ -803,12 +805,14 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
 
         sv.cells.clear();
         sv.failed = false;
-        sv.budget = sv.g.tests + kBudget;
         if (is_convex(use, fs)) {
             std::vector<std::uint32_t> sides;
+            std::vector<bool> seen(sv.g.sides.size(), false);
             for (std::uint32_t f : fs)
-                if (std::find(sides.begin(), sides.end(), sv.face_side[f]) == sides.end())
+                if (!seen[sv.face_side[f]]) {
+                    seen[sv.face_side[f]] = true;
                     sides.push_back(sv.face_side[f]);
+                }
             if (sides.size() > kMaxPlanes) {
                 ++out.left_out[static_cast<int>(Reason::too_many_planes)];
             } else {
