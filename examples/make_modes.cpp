@@ -12,6 +12,12 @@
 //                 every triangle, down to the grid's lowest point
 //   arch_NEX16_   a half ring of 12 quads standing on the floor: a prism
 //                 16 units thick behind every triangle
+//   doorway_SOL_  a wall 192 wide, 160 high and 16 thick, standing free
+//                 near the north wall, with a doorway 96 wide through it
+//                 whose round top is a half circle of 16 pieces: one closed,
+//                 concave mesh, filled exactly by convex brushes
+//   stairs_SOL_   four steps, 32 deep and 16 high, 64 wide, near the south
+//                 wall, rising towards +x: one closed mesh, four brushes
 //
 // An omni light hangs under the ceiling, and a spotlight named
 // info_player_start stands in the middle of the room, 48 units above the
@@ -23,7 +29,10 @@
 // Material names stay within Quake's 15 characters: letters, digits and
 // underscores only.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -169,6 +178,107 @@ Mesh arch(unsigned segments, float cx, float radius, float y0, float y1) {
     return m;
 }
 
+// A point of an outline in the x, z plane: x to the right, z up, as seen
+// from -y.
+struct Point2 {
+    float x, z;
+};
+
+// Twice the signed area of a, b, c in x, z: > 0 when they turn
+// counter-clockwise.
+double turn(Point2 a, Point2 b, Point2 c) {
+    return static_cast<double>(b.x - a.x) * (c.z - a.z) -
+           static_cast<double>(b.z - a.z) * (c.x - a.x);
+}
+
+// Triangles, as indices into `o`, that fill a simple counter-clockwise
+// outline with no three points on a line: ear clipping. The corners are
+// whole numbers, so every turn is exact.
+std::vector<unsigned> triangulated(const std::vector<Point2>& o) {
+    std::vector<unsigned> left, out;
+    for (unsigned i = 0; i < o.size(); ++i) left.push_back(i);
+    while (left.size() > 3) {
+        const std::size_t n = left.size();
+        std::size_t ear = n;
+        for (std::size_t i = 0; i < n && ear == n; ++i) {
+            unsigned a = left[(i + n - 1) % n], b = left[i], c = left[(i + 1) % n];
+            if (turn(o[a], o[b], o[c]) <= 0) continue; // a reflex corner
+            bool empty = true;
+            for (unsigned k : left)
+                if (k != a && k != b && k != c && turn(o[a], o[b], o[k]) >= 0 &&
+                    turn(o[b], o[c], o[k]) >= 0 && turn(o[c], o[a], o[k]) >= 0)
+                    empty = false;
+            if (empty) ear = i;
+        }
+        if (ear == n) {
+            std::fputs("make_modes: an outline that is not simple\n", stderr);
+            std::exit(1);
+        }
+        out.insert(out.end(), {left[(ear + n - 1) % n], left[ear], left[(ear + 1) % n]});
+        left.erase(left.begin() + static_cast<std::ptrdiff_t>(ear));
+    }
+    out.insert(out.end(), left.begin(), left.end());
+    return out;
+}
+
+// The solid that a counter-clockwise outline in x, z sweeps from y0 to y1:
+// one closed mesh, every triangle looking out of it. The outline may be
+// concave; its sides are one quad per edge.
+Mesh swept_outline(const std::vector<Point2>& outline, float y0, float y1) {
+    Mesh m;
+    const unsigned n = static_cast<unsigned>(outline.size());
+    for (const Point2& p : outline) {
+        m.add({p.x, y0, p.z}); // 2i: the front, looking towards -y
+        m.add({p.x, y1, p.z}); // 2i + 1: the back, looking towards +y
+    }
+    const std::vector<unsigned> tris = triangulated(outline);
+    for (std::size_t t = 0; t < tris.size(); t += 3) {
+        // Counter-clockwise in x, z is counter-clockwise seen from -y.
+        m.tri(2 * tris[t], 2 * tris[t + 1], 2 * tris[t + 2]);
+        m.tri(2 * tris[t] + 1, 2 * tris[t + 2] + 1, 2 * tris[t + 1] + 1);
+    }
+    // The outside lies to the right of each edge of the outline.
+    for (unsigned i = 0; i < n; ++i) {
+        unsigned j = (i + 1) % n;
+        m.quad(2 * i, 2 * i + 1, 2 * j + 1, 2 * j);
+    }
+    return m;
+}
+
+// A wall from x0 to x1 and `height` high, standing on the floor, with a
+// doorway through it: `width` wide round x = cx, its sides straight up to
+// `spring`, then a half circle of `segments` straight pieces, its corners on
+// whole numbers. Swept from y0 to y1, it is one closed, concave solid.
+Mesh doorway_wall(float x0, float x1, float height, float cx, float width, float spring,
+                  unsigned segments, float y0, float y1) {
+    const float r = width / 2;
+    std::vector<Point2> o = {{x0, 0}, {cx - r, 0}};
+    // Up the left side of the doorway and over the top, from left to right:
+    // clockwise round the doorway, which keeps the wall's outline
+    // counter-clockwise.
+    for (unsigned k = segments + 1; k-- > 0;) {
+        double t = kPi * k / segments;
+        o.push_back({cx + static_cast<float>(std::round(r * std::cos(t))),
+                     spring + static_cast<float>(std::round(r * std::sin(t)))});
+    }
+    o.insert(o.end(), {{cx + r, 0}, {x1, 0}, {x1, height}, {x0, height}});
+    return swept_outline(o, y0, y1);
+}
+
+// A flight of `steps` steps, each `run` deep and `rise` high, starting at
+// x0 and rising towards +x, running from y0 to y1 across: one closed,
+// concave solid.
+Mesh stairs(unsigned steps, float run, float rise, float x0, float y0, float y1) {
+    const float length = run * static_cast<float>(steps);
+    std::vector<Point2> o = {{x0, 0}, {x0 + length, 0}};
+    for (unsigned s = steps; s > 0; --s) {
+        float x = x0 + run * static_cast<float>(s), top = rise * static_cast<float>(s);
+        o.push_back({x, top});
+        o.push_back({x - run, top});
+    }
+    return swept_outline(o, y0, y1);
+}
+
 // Face flags: edges a-b and b-c visible, c-a (the quad's diagonal) hidden.
 constexpr unsigned kQuadHalf = 0x3;
 
@@ -240,6 +350,9 @@ Bytes modes_scene() {
     mdata += mesh_object("ramp_DIR_", "wood1_1", wedge({96, -208, 0}, {224, -144, 48}));
     mdata += mesh_object("floor_HFC_", "ground1_6", bumpy_floor(8, 16, -224, -224));
     mdata += mesh_object("arch_NEX16_", "city4_6", arch(12, -160, 64, 112, 144));
+    mdata += mesh_object("doorway_SOL_", "wbrick1_5",
+                         doorway_wall(-96, 96, 160, 0, 96, 64, 16, 176, 192));
+    mdata += mesh_object("stairs_SOL_", "wood1_1", stairs(4, 32, 16, -64, -240, -176));
 
     mdata += light_object("light1", kLight, false, nullptr);
     mdata += light_object("info_player_start", kStart, true, kStartTarget);

@@ -240,6 +240,16 @@ ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args,
     return spawn(exe, args, dir, std::nullopt, true, std::chrono::steady_clock::now() + timeout);
 }
 
+std::string find_program(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string candidate = dir + "/" + program;
+        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
 #endif
 
 Run run_brennik(const TempDir& dir, const std::vector<std::string>& args,

@@ -51,6 +51,10 @@ struct ToolRun {
 // standard error with its standard output, and kills it after `timeout`.
 ToolRun run_tool(const std::string& exe, const std::vector<std::string>& args,
                  const std::string& dir, std::chrono::milliseconds timeout);
+
+// The path of an executable `program` in a directory of PATH, or "" when
+// there is none: for tests that use a tool they skip without (assimp).
+std::string find_program(const std::string& program);
 #endif
 
 // Runs brennik in dir with args; KALDOR is set to *kaldor, or unset.

@@ -5,10 +5,15 @@
 // ericw-tools, quickly, with no bad brush or plane, leak or huge winding.
 // Their faces, rounded to whole numbers, fold by less than the compiler's
 // tenth of a unit here and there, and it says "N sides not found" for some
-// of those places: the count is printed, not held against them.
+// of those places: the count is printed, not held against them. A scene
+// of solid objects that assimp's 3DS exporter writes from an OBJ file
+// converts and compiles in both as well.
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <iostream>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,22 +41,34 @@ Bytes object(const std::string& name, const std::string& material, const Mesh& m
     return fx::mesh_object(name, v, f, fx::group(material, fx::all_faces(f.size())));
 }
 
-// A room 2 x `half` wide and 192 high inside, of default boxes 16 thick,
-// with a light and the player start (at 0 0 48) in it.
-Bytes sealed(std::int64_t half, const Bytes& shapes) {
+struct Part {
+    std::string name, material;
+    Mesh mesh;
+};
+
+// The boxes, 16 thick, that close a room 2 x `half` wide and 192 high
+// inside, each named with `keyword` added.
+std::vector<Part> room(std::int64_t half, const std::string& keyword = "") {
     const std::int64_t h = half, o = half + 16;
-    const char* wall = "wbrick1_5";
-    Bytes room = fx::cat(object("floor", "ground1_6", solids::box({-o, -o, -16}, {o, o, 0})),
-                         object("ceiling", "wood1_1", solids::box({-o, -o, 192}, {o, o, 208})),
-                         object("wall_s", wall, solids::box({-o, -o, 0}, {o, -h, 192})),
-                         object("wall_n", wall, solids::box({-o, h, 0}, {o, o, 192})),
-                         object("wall_w", wall, solids::box({-o, -h, 0}, {-h, h, 192})),
-                         object("wall_e", wall, solids::box({h, -h, 0}, {o, h, 192})));
+    const std::string wall = "wbrick1_5";
+    return {{"floor" + keyword, "ground1_6", solids::box({-o, -o, -16}, {o, o, 0})},
+            {"ceiling" + keyword, "wood1_1", solids::box({-o, -o, 192}, {o, o, 208})},
+            {"wall_s" + keyword, wall, solids::box({-o, -o, 0}, {o, -h, 192})},
+            {"wall_n" + keyword, wall, solids::box({-o, h, 0}, {o, o, 192})},
+            {"wall_w" + keyword, wall, solids::box({-o, -h, 0}, {-h, h, 192})},
+            {"wall_e" + keyword, wall, solids::box({h, -h, 0}, {o, h, 192})}};
+}
+
+// The room of room(half) in default boxes, with a light and the player
+// start (at 0 0 48) in it.
+Bytes sealed(std::int64_t half, const Bytes& shapes) {
+    Bytes boxes;
+    for (const Part& p : room(half)) boxes += object(p.name, p.material, p.mesh);
     Bytes entities =
         fx::cat(fx::named("light1", fx::light(0, 0, 160, fx::colour_f(1, 1, 1))),
                 fx::named("info_player_start", fx::light(0, 0, 48, fx::colour_f(1, 1, 1),
                                                          fx::spotlight(64, 0, 48, 30, 45))));
-    return fx::scene(room, shapes, entities);
+    return fx::scene(boxes, shapes, entities);
 }
 
 constexpr std::size_t kRoomBrushes = 6;
@@ -187,5 +204,139 @@ INSTANTIATE_TEST_SUITE_P(Solid, SolidCurves, testing::Values(qbsp::Compiler::Eri
                          [](const testing::TestParamInfo<qbsp::Compiler>& p) {
                              return qbsp::case_name(p.param);
                          });
+
+// ---- a scene written by assimp's 3DS exporter ------------------------------
+
+// An OBJ file of the parts, one object ("o") each, and its material
+// library. Every triangle gets its own normal, as a modeller writes the
+// faces of a solid with hard edges: assimp then writes a corner once for
+// every normal it has there, so that the sides of an object share no
+// vertex and solid mode must join them by position.
+std::string obj_file(const std::vector<Part>& parts) {
+    std::ostringstream obj;
+    obj << "mtllib scene.mtl\n";
+    std::size_t base = 1, normal = 1;
+    for (const Part& part : parts) {
+        obj << "o " << part.name << "\n";
+        for (const solids::P& p : part.mesh.v)
+            obj << "v " << p[0] << " " << p[1] << " " << p[2] << "\n";
+        for (const solids::Tri& t : part.mesh.t) {
+            const solids::P &a = part.mesh.v[t.v[0]], &b = part.mesh.v[t.v[1]],
+                            &c = part.mesh.v[t.v[2]];
+            std::int64_t u[3], w[3];
+            for (std::size_t i = 0; i < 3; ++i) {
+                u[i] = b[i] - a[i];
+                w[i] = c[i] - a[i];
+            }
+            obj << "vn " << u[1] * w[2] - u[2] * w[1] << " " << u[2] * w[0] - u[0] * w[2] << " "
+                << u[0] * w[1] - u[1] * w[0] << "\n";
+        }
+        // One material per object: assimp makes a mesh of each material of
+        // an object, and writes each as an object of its own.
+        obj << "usemtl " << part.material << "\n";
+        for (const solids::Tri& t : part.mesh.t) {
+            obj << "f";
+            for (std::uint32_t k : t.v) obj << " " << base + k << "//" << normal;
+            obj << "\n";
+            ++normal;
+        }
+        base += part.mesh.v.size();
+    }
+    return obj.str();
+}
+
+std::string mtl_file(const std::vector<Part>& parts) {
+    std::set<std::string> names;
+    for (const Part& p : parts) names.insert(p.material);
+    std::string mtl;
+    for (const std::string& n : names) mtl += "newmtl " + n + "\nKd 0.5 0.4 0.3\n";
+    return mtl;
+}
+
+// The brushes whose plane points all lie in the box lo..hi: the brushes of
+// the object that fills it.
+std::size_t brushes_in(const std::string& map, solids::P lo, solids::P hi) {
+    std::size_t n = 0;
+    bool in_brush = false, inside = true;
+    for (const std::string& line : lines(map)) {
+        if (line.rfind("{", 0) == 0) {
+            in_brush = true;
+            inside = true;
+        } else if (line.rfind("}", 0) == 0) {
+            if (in_brush && inside) ++n;
+            in_brush = false;
+        } else if (in_brush && line.rfind("(", 0) == 0) {
+            long long p[3][3];
+            if (std::sscanf(line.c_str(),
+                            "( %lld, %lld, %lld ) ( %lld, %lld, %lld ) ( %lld, %lld, %lld )",
+                            &p[0][0], &p[0][1], &p[0][2], &p[1][0], &p[1][1], &p[1][2], &p[2][0],
+                            &p[2][1], &p[2][2]) != 9)
+                inside = false;
+            for (const auto& q : p)
+                for (std::size_t i = 0; i < 3; ++i)
+                    inside = inside && q[i] >= lo[i] && q[i] <= hi[i];
+        } else if (in_brush) {
+            in_brush = false; // the world's keys: no brush
+        }
+    }
+    return n;
+}
+
+// An L-shaped wall: arms 96 long and 16 thick, 128 high. Two boxes fill it.
+Mesh l_wall() {
+    return solids::prism({{0, 0}, {96, 0}, {96, 16}, {16, 16}, {16, 96}, {0, 96}}, 0, 128);
+}
+
+// The whole scene as an OBJ file, every object solid: the room's six boxes,
+// the L-shaped wall at x, y 96..192 and the stairs at x -224..-96, y
+// 96..160, each over 64 units from the player.
+std::vector<Part> assimp_parts() {
+    std::vector<Part> parts = room(256, "_SOL_");
+    parts.push_back({"wall_SOL_", "wbrick1_5", solids::moved(l_wall(), {96, 96, 0})});
+    parts.push_back({"stairs_SOL_", "ground1_6", solids::moved(solids::stairs(), {-224, 96, 0})});
+    return parts;
+}
+
+std::string assimp_case(const testing::TestParamInfo<qbsp::Compiler>& p) {
+    if (e2e::find_program("assimp").empty())
+        return std::string(qbsp::name(p.param)) + "_skipped_needs_assimp_utils";
+    return qbsp::case_name(p.param);
+}
+
+class AssimpSolids : public testing::TestWithParam<qbsp::Compiler> {};
+
+// assimp writes each object under the name "NODE_MESH_INDEX", here
+// "wall_SOL__wall_SOL__6": the keyword is still found. It keeps the
+// corners' order (faces look out as in the OBJ file), writes the points as
+// they are, with an identity matrix, and adds "_" and a number to every
+// material name.
+TEST_P(AssimpSolids, FillTheirShapesAndCompileWithNothingReported) {
+    const std::string assimp = e2e::find_program("assimp");
+    if (assimp.empty()) GTEST_SKIP() << "assimp not found (apt-get install -y assimp-utils)";
+    if (std::string why = qbsp::unavailable(GetParam()); !why.empty()) GTEST_SKIP() << why;
+    const std::vector<Part> parts = assimp_parts();
+    e2e::TempDir dir;
+    dir.write("scene.obj", obj_file(parts));
+    dir.write("scene.mtl", mtl_file(parts));
+    e2e::ToolRun exported = e2e::run_tool(assimp, {"export", "scene.obj", "scene.3ds"}, dir.path(),
+                                          std::chrono::seconds(60));
+    ASSERT_EQ(exported.code, 0) << exported.out;
+    std::optional<std::string> bytes = dir.read("scene.3ds");
+    ASSERT_TRUE(bytes) << exported.out;
+
+    Converted c = convert(*bytes);
+    ASSERT_EQ(c.run.code, 0) << c.run.out;
+    EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
+    // A box of the room each, two for the L and one per step.
+    EXPECT_EQ(brushes(c.map), kRoomBrushes + 2 + 4);
+    EXPECT_EQ(brushes_in(c.map, {96, 96, 0}, {192, 192, 128}), 2u) << "the L";
+    EXPECT_EQ(brushes_in(c.map, {-224, 96, 0}, {-96, 160, 64}), 4u) << "the stairs";
+    // An OBJ file holds no lights: the entities are added to the map here.
+    const std::string map = c.map + e2e::omni("0 0 160") + e2e::spot("info_player_start", "0 0 48");
+    expect_compiles(GetParam(), map, "assimp_solids", std::chrono::seconds(60));
+}
+
+INSTANTIATE_TEST_SUITE_P(Solid, AssimpSolids,
+                         testing::Values(qbsp::Compiler::Id, qbsp::Compiler::Ericw), assimp_case);
 
 } // namespace
