@@ -758,9 +758,9 @@ TEST(ModesExample, CommittedSceneIsWhatTheGeneratorWrites) {
            "target";
 }
 
-// The room, the pillar and the ramp, 2 x 64 prisms of the floor patch and
-// 2 x 12 of the arch. The id compiler is not asked: it stops on the pillar
-// (see IdStops).
+// The room, the pillar and the ramp, 2 x 64 prisms of the floor patch,
+// 2 x 12 of the arch, 18 of the doorway wall and 4 of the stairs. The id
+// compiler is not asked: it stops on the pillar (see IdStops).
 class ModesExampleCompiles : public ::testing::TestWithParam<qbsp::Compiler> {};
 
 TEST_P(ModesExampleCompiles, NothingReported) {
@@ -768,7 +768,7 @@ TEST_P(ModesExampleCompiles, NothingReported) {
     Converted c = convert(read_file(MODES_3DS));
     ASSERT_EQ(c.run.code, 0) << c.run.out;
     EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
-    EXPECT_EQ(world_brushes(c.map), kRoomBrushes + 2 + 2 * 64 + 2 * 12);
+    EXPECT_EQ(world_brushes(c.map), kRoomBrushes + 2 + 2 * 64 + 2 * 12 + 18 + 4);
     expect_compiles(GetParam(), c.map, "modes");
 }
 

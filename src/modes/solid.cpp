@@ -653,6 +653,85 @@ void merge_cells(Solver& sv, std::vector<Polytope>& cells, const I3& lo, const I
     cells.resize(kept);
 }
 
+// Cells too thin for the brush check, each merged into the neighbour that
+// makes the smallest brush holding both: the planes of either that hold
+// the other enclose the two and, where their union is not quite convex, a
+// little more, which overlaps a neighbour or stands out of the solid by
+// about the thin cell's thickness. Better than the hole that leaving the
+// cell out would open. A thin cell that no neighbour takes stays as it is.
+void absorb_thin(Solver& sv, std::vector<Polytope>& cells, const I3& lo, const I3& hi) {
+    std::vector<std::uint32_t> thin_cells;
+    for (std::uint32_t i = 0; i < cells.size(); ++i)
+        if (thin(sv.g, cells[i])) thin_cells.push_back(i);
+    if (thin_cells.empty()) return;
+    std::vector<bool> alive(cells.size(), true);
+    std::vector<Bounds> box(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) box[i] = bounds_of(sv.g, cells[i]);
+    std::vector<std::uint32_t> vw, vn, sides;
+    const auto holds = [&](const HPlane& pl, const std::vector<std::uint32_t>& verts) {
+        for (std::uint32_t v : verts)
+            if (sv.g.side_of(v, pl) > 0) return false;
+        return true;
+    };
+    const std::uint64_t budget = sv.g.tests + kBudget;
+    for (std::uint32_t w : thin_cells) {
+        if (!alive[w] || sv.g.tests > budget) continue;
+        vertices_of(cells[w], vw);
+        const double vol_w = measure(sv.g, cells[w]).volume;
+        Polytope best;
+        std::uint32_t best_n = 0;
+        double best_excess = 0;
+        for (std::uint32_t n = 0; n < cells.size(); ++n) {
+            if (n == w || !alive[n] || !may_meet(box[w], box[n])) continue;
+            // A neighbour across a face: a plane of one that is the other's
+            // turned round.
+            bool across = false;
+            for (const Polytope::Face& a : cells[w].faces)
+                for (const Polytope::Face& b : cells[n].faces)
+                    across =
+                        across || flipped(sv.g.sides[a.side].plane) == sv.g.sides[b.side].plane;
+            if (!across) continue;
+            vertices_of(cells[n], vn);
+            sides.clear();
+            const auto add = [&](const Polytope& c, const std::vector<std::uint32_t>& other) {
+                for (const Polytope::Face& f : c.faces) {
+                    const HPlane& pl = sv.g.sides[f.side].plane;
+                    if (!holds(pl, other)) continue;
+                    bool known = false;
+                    for (std::uint32_t t : sides) known = known || sv.g.sides[t].plane == pl;
+                    if (!known) sides.push_back(f.side);
+                }
+            };
+            add(cells[w], vn);
+            add(cells[n], vw);
+            if (sides.size() > kMaxPlanes) continue;
+            Polytope h = from_sides(sv, sides, lo, hi);
+            if (sv.failed) {
+                sv.failed = false;
+                continue;
+            }
+            if (h.empty() || touches_box(sv.g, h) || thin(sv.g, h)) continue;
+            const double excess = measure(sv.g, h).volume - vol_w - measure(sv.g, cells[n]).volume;
+            if (best.empty() || excess < best_excess) {
+                best = std::move(h);
+                best_n = n;
+                best_excess = excess;
+            }
+        }
+        if (best.empty() || best_excess > std::max(1.0, 4 * vol_w)) continue;
+        cells[best_n] = std::move(best);
+        box[best_n] = bounds_of(sv.g, cells[best_n]);
+        alive[w] = false;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (alive[i]) {
+            if (kept != i) cells[kept] = std::move(cells[i]);
+            ++kept;
+        }
+    cells.resize(kept);
+}
+
 bool touches_box(const Geometry& g, const Polytope& p) {
     for (const Polytope::Face& f : p.faces)
         if (g.sides[f.side].box) return true;
@@ -912,6 +991,7 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
         for (bool c : carves) out.inside_out_parts += c ? 0 : 1;
     }
     merge_cells(sv, solid, lo, hi);
+    absorb_thin(sv, solid, lo, hi);
 
     // A plane of a brush is printed from the first face on it that lies in
     // the brush's side there (turned round where the brush lies in front of
