@@ -13,8 +13,12 @@
 #include <vector>
 
 #include "fixture.h"
+#include "kaldor/chunk.h"
+#include "kaldor/driver.h"
+#include "kaldor/kaldor.h"
 #include "kaldor/reader.h"
 #include "temp_file.h"
+#include "torvell/abort.h"
 
 namespace {
 

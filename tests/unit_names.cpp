@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include "kaldor/driver.h"
 #include "kaldor/kaldor.h"
 #include "temp_file.h"
+#include "torvell/abort.h"
+#include "torvell/names.h"
 #include "torvell/torvell.h"
 
 namespace {

@@ -15,8 +15,10 @@
 
 #include "fixture.h"
 #include "kaldor/chunk.h"
+#include "kaldor/driver.h"
 #include "kaldor/kaldor.h"
 #include "temp_file.h"
+#include "torvell/abort.h"
 
 namespace {
 

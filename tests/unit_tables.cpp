@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "temp_file.h"
+#include "torvell/inspect.h"
 #include "torvell/torvell.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#include "torvell/torvell.h"
+#include "torvell/abort.h"
 
 namespace kaldor {
 

@@ -2,9 +2,11 @@
 // file, read through the reader's own buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace kaldor {
 
@@ -35,6 +37,10 @@ struct Stream {
 };
 
 extern Stream stream;
+
+// Starts reading the scene file `name`; false if it cannot be opened.
+bool open_input(const std::string& name);
+void close_input();
 
 // One read of plain forward reading; the buffer holds up to kMaxBuf bytes
 // when records are looked at out of order.

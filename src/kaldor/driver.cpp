@@ -11,7 +11,12 @@
 #include <cstdlib>
 
 #include "kaldor/chunk.h"
+#include "kaldor/driver.h"
 #include "kaldor/reader.h"
+#include "torvell/abort.h"
+#include "torvell/names.h"
+#include "torvell/outfile.h"
+#include "torvell/torvell.h"
 
 namespace kaldor {
 

@@ -5,6 +5,10 @@
 #include <string>
 
 #include "kaldor/reader.h"
+#include "torvell/abort.h"
+#include "torvell/outfile.h"
+#include "torvell/torvell.h"
+#include "vect/vect.h"
 
 namespace kaldor {
 

@@ -2,11 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <forward_list>
-#include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "torvell/torvell.h"
@@ -103,65 +101,9 @@ template <class T> void list_kill(List<T>& root) {
     root.clear();
 }
 
-// The driver's run state: names, streams, the named lists and the globals
-// that the reader fills.
-struct Driver {
-    std::string inname;
-    std::string outname;
-    torvell::OutFile out; // the main file
-    List<Material> mtl_list;
-    // mtl_list by name, so that a scene with many material names costs one
-    // look-up per group rather than a walk of the list.
-    std::unordered_map<std::string_view, Material*, torvell::NameHash> mtl_index;
-    // The material found last: the faces of a mesh and its groups name the
-    // same material many times in a row.
-    Material* mtl_last = nullptr;
-    std::string_view mtl_last_name; // its name, within the entry
-    // The "Default" material, once a face has needed it.
-    Material* mtl_default = nullptr;
-    List<MatProp> mprop_list;
-    Colour global_amb{0.1f, 0.1f, 0.1f};
-    Colour fog_colour = Black;
-    float fog_distance = 0.0f;
-    // parse_string's word buffer and read position.
-    std::string result;
-    const char* p = nullptr;
-    // The run settings handed to the optimizer.
-    int format = 1;
-    int bound = 2;
-    float smooth = 70.0f;
-    int verbose = 0;
-};
-
-extern Driver drv;
-
 // Runs one conversion with the given command line and returns its exit
 // code. Everything the run printed has gone to standard output.
 int run(int argc, const char* const* argv);
-
-void process_args(int argc, const char* const* argv);
-void parse_option(const char* option);
-void write_intro(torvell::OutFile& f);
-
-// Successive words of a text: parse_string(text), then parse_string(nullptr)
-// until the result is empty.
-const char* parse_string(const char* str);
-
-Material* update_materials(const char* new_material, int ext);
-// The material of faces that no group names.
-inline Material* default_material() {
-    if (drv.mtl_default == nullptr) drv.mtl_default = update_materials("Default", 0);
-    return drv.mtl_default;
-}
-MatProp create_mprop();
-
-// The scene walk; reads the open scene file to the end of its outermost
-// chunk.
-void parse_file();
-
-// Starts reading the scene file `name`; false if it cannot be opened.
-bool open_input(const std::string& name);
-void close_input();
 
 // Resets every module's run state to its starting values.
 void reset_all();

@@ -1,4 +1,5 @@
 // Lights, spotlights and cameras of named objects.
+#include "kaldor/driver.h"
 #include "kaldor/reader.h"
 
 namespace kaldor {

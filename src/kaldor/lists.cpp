@@ -3,7 +3,9 @@
 #include <new>
 #include <string_view>
 
-#include "kaldor/kaldor.h"
+#include "kaldor/driver.h"
+#include "torvell/abort.h"
+#include "torvell/names.h"
 
 namespace kaldor {
 

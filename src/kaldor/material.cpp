@@ -1,5 +1,8 @@
 // Material entries: one property record per entry, newest first.
+#include "kaldor/driver.h"
 #include "kaldor/reader.h"
+#include "torvell/abort.h"
+#include "torvell/names.h"
 
 namespace kaldor {
 

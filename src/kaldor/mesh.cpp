@@ -6,7 +6,10 @@
 #include <new>
 #include <string>
 
+#include "kaldor/driver.h"
 #include "kaldor/reader.h"
+#include "torvell/abort.h"
+#include "torvell/names.h"
 
 namespace kaldor {
 

@@ -1,10 +1,18 @@
 // The scene readers' shared state and entry points, private to the module.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "kaldor/chunk.h"
 #include "kaldor/kaldor.h"
+#include "torvell/outfile.h"
 
 namespace kaldor {
+
+// The scene walk; reads the open scene file to the end of its outermost
+// chunk.
+void parse_file();
 
 // The material groups of one face array, applied in linear time. A group's
 // face numbers start where its count ends and may run on past its chunk,

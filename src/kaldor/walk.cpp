@@ -2,7 +2,9 @@
 // and percentage value chunks that several readers share.
 #include <cstdio>
 
+#include "kaldor/driver.h"
 #include "kaldor/reader.h"
+#include "torvell/abort.h"
 
 namespace kaldor {
 

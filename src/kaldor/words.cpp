@@ -1,6 +1,6 @@
 // Splitting a text into words, blanks separating them and double quotes
 // grouping them.
-#include "kaldor/kaldor.h"
+#include "kaldor/driver.h"
 
 namespace kaldor {
 

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "modes/modes.h"
+#include "torvell/abort.h"
+#include "torvell/outfile.h"
 #include "torvell/state.h"
-#include "torvell/torvell.h"
+#include "vect/vect.h"
 
 namespace torvell {
 

@@ -2,7 +2,8 @@
 #include <cstring>
 #include <random>
 
-#include "torvell/torvell.h"
+#include "torvell/abort.h"
+#include "torvell/names.h"
 
 namespace torvell {
 

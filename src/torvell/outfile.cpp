@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "torvell/torvell.h"
+#include "torvell/abort.h"
 
 namespace torvell {
 

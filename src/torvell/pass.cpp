@@ -6,13 +6,11 @@
 #include <utility>
 
 #include "modes/modes.h"
+#include "torvell/abort.h"
 #include "torvell/state.h"
 #include "torvell/torvell.h"
 
 namespace torvell {
-
-void write_file();
-void write_brushes(const modes::Built& built);
 
 namespace {
 

@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "torvell/abort.h"
+#include "torvell/names.h"
 #include "torvell/state.h"
 #include "torvell/torvell.h"
 

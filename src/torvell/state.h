@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "modes/modes.h"
+#include "torvell/names.h"
 #include "torvell/outfile.h"
-#include "torvell/torvell.h"
-#include "vect/vect.h"
 
 namespace torvell {
 
@@ -117,6 +116,12 @@ struct Optimizer {
 
 extern Optimizer opt;
 
+// Releases the object's tables once its brushes are written (tables.cpp).
 void cleanup_object();
+
+// The brush writer (brush.cpp): the collected object as the default brush,
+// or the brushes that a modelling mode built of it.
+void write_file();
+void write_brushes(const modes::Built& built);
 
 } // namespace torvell

@@ -10,8 +10,12 @@
 #include <emmintrin.h>
 #endif
 
+#include "torvell/abort.h"
+#include "torvell/inspect.h"
+#include "torvell/names.h"
 #include "torvell/state.h"
 #include "torvell/torvell.h"
+#include "vect/vect.h"
 
 namespace torvell {
 

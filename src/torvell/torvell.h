@@ -1,77 +1,13 @@
-// The mesh optimizer's interface, the brush writer's output file, and the
-// name and failure utilities that the whole program shares.
+// The mesh optimizer's interface: its settings, the two output files, and
+// the faces of each mesh object on their way to the brush writer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <new>
 #include <string>
 #include <string_view>
 
-#include "torvell/outfile.h"
-
 namespace torvell {
-
-// The one way the program stops on an error: the exact text to print on
-// standard output and the exit code. Only the driver's run entry catches it.
-struct Abort {
-    int code;
-    std::string text;
-};
-
-// Prints "\n<msg>\n" (through the run entry) and ends the run with exit_code.
-[[noreturn]] void abortmsg(const std::string& msg, int exit_code);
-// Ends the run with exit code 1, printing `text` exactly as it stands.
-[[noreturn]] void fail_print(std::string text);
-
-// Runs f; a failed allocation inside it ends the run with msg.
-template <class F> void or_abort(const char* msg, F&& f) {
-    try {
-        f();
-    } catch (const std::bad_alloc&) {
-        abortmsg(msg, 1);
-    }
-}
-
-// Gives fname the extension ext: always when force is 1 (cutting the name
-// at the first "." of its last path component), else only when that
-// component has no ".".
-void add_ext(std::string& fname, const char* ext, int force);
-
-// Turns a name into a plain identifier in place: letters, digits and
-// underscores, never starting with a digit. The result is cut to fit the
-// `size` bytes of the array, terminator included.
-void cleanup_name(char* name, std::size_t size);
-template <std::size_t N> void cleanup_name(char (&name)[N]) {
-    cleanup_name(name, N);
-}
-std::string cleanup_name(std::string name);
-
-// The length of the name at s, at most `max`. Names are short and many
-// chunks hold one, so a plain loop beats the library's call.
-inline std::size_t name_length(const char* s, std::size_t max) {
-    std::size_t n = 0;
-    while (n < max && s[n] != '\0') ++n;
-    return n;
-}
-
-// Copies src into the array dst of `size` bytes, cut to size - 1 bytes.
-void copy_name(char* dst, std::size_t size, const char* src);
-template <std::size_t N> void copy_name(char (&dst)[N], const char* src) {
-    copy_name(dst, N, src);
-}
-
-// A seed drawn once per run for the hashes of names and points, so that no
-// file can choose keys that all fall into one bucket and make every look-up
-// walk the ones before it.
-std::uint64_t hash_seed();
-
-// The seeded hash of a name, for tables keyed by names (heterogeneous: a
-// view finds a string key).
-struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept;
-};
 
 // Settings, checked on entry; a refused value ends the run.
 void opt_set_format(int format);
@@ -128,22 +64,7 @@ void opt_write_file(const char* obj_name, std::string_view given_name = {});
 // Flushes and closes the include file at the end of a run.
 void opt_close();
 
-// Rules of their own, visible for tests.
-int degen_tri(float ax, float ay, float az, float bx, float by, float bz, float cx, float cy,
-              float cz);
-unsigned vert_bucket(float x, float y, float z); // the 1000-bucket function
-
 // Resets every setting and table to its value at program start.
 void opt_reset();
-
-// Read-only view of the current object's tables, for tests.
-struct TablesView {
-    int initialized;
-    std::size_t vsize;
-    std::size_t tsize;
-    std::size_t tri_count;
-    std::size_t vmax;
-};
-TablesView opt_tables();
 
 } // namespace torvell
