@@ -273,8 +273,6 @@ BRENNIK_INLINE double floor_exact(double x) {
     return t > x ? t - 1.0 : t;
 }
 
-} // namespace
-
 // Whether the triangle is certainly not degenerate, judged from its
 // unrounded corners. Rounding a coordinate v to the decimal places and
 // storing it back as a float moves it by at most move = 0.5 / fact +
@@ -299,8 +297,6 @@ bool clearly_not_degenerate(float ax, float ay, float az, float bx, float by, fl
     double bound = 2 * (2 * d * eps + eps * eps) + 1.0e-8;
     return nx * nx + ny * ny + nz * nz > 4 * 3 * bound * bound;
 }
-
-namespace {
 
 BRENNIK_INLINE void round_point(float* r, const float* v) {
     double fact = opt.fact;
