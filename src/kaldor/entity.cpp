@@ -2,7 +2,7 @@
 // object to the optimizer.
 #include <algorithm>
 #include <cstring>
-#include <string>
+#include <string_view>
 
 #include "kaldor/reader.h"
 #include "torvell/abort.h"
@@ -57,8 +57,7 @@ template <class Corner> void add_faces(const Mesh& mesh, Corner&& corner) {
     for (std::size_t i = 0; i < mesh.face.size(); ++i) {
         const Face& face = mesh.face[i];
         if (face.a >= mesh.vertices || face.b >= mesh.vertices || face.c >= mesh.vertices)
-            torvell::abortmsg(std::string("Error: Face index out of range in object ") + mesh.name,
-                              1);
+            face_index_out_of_range(mesh);
         const float* va = corner(face.a, 0);
         const float* vb = corner(face.b, 1);
         const float* vc = corner(face.c, 2);
@@ -98,8 +97,7 @@ void write_mesh(torvell::OutFile& f, Mesh& mesh) {
         const std::vector<Point3>& v = mesh.vertex;
         for (const Face& face : mesh.face)
             if (face.a >= mesh.vertices || face.b >= mesh.vertices || face.c >= mesh.vertices)
-                torvell::abortmsg(
-                    std::string("Error: Face index out of range in object ") + mesh.name, 1);
+                face_index_out_of_range(mesh);
         torvell::opt_round_vertices(v.data(), static_cast<unsigned>(v.size()));
         const Material* texture = nullptr;
         for (std::size_t i = 0; i < mesh.face.size();) {

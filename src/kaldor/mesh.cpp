@@ -15,9 +15,12 @@ namespace kaldor {
 
 Reader rd;
 
+void face_index_out_of_range(const Mesh& mesh) {
+    torvell::abortmsg(std::string("Error: Face index out of range in object ") + mesh.name, 1);
+}
+
 namespace {
 
-using torvell::abortmsg;
 using torvell::or_abort;
 
 // Records are taken from the buffer this many at a time.
@@ -228,9 +231,7 @@ void Groups::check(std::uint64_t from, std::uint64_t to) {
         std::uint64_t len = stop - pos < kPiece ? stop - pos : kPiece;
         const unsigned char* q = view(pos, static_cast<std::size_t>(len));
         for (std::uint64_t i = 0; i < len; i += 2)
-            if (get16(q + i) >= faces_)
-                abortmsg(std::string("Error: Face index out of range in object ") + rd.mesh.name,
-                         1);
+            if (get16(q + i) >= faces_) face_index_out_of_range(rd.mesh);
         pos += len;
     }
     good_to_[par] = stop;
@@ -246,9 +247,7 @@ void Groups::check_apply(std::uint64_t from, std::uint64_t to, std::uint32_t own
         std::vector<const Material*>& mtl = *mtl_;
         for (std::size_t i = 0; i < len; i += 2) {
             unsigned f = get16(q + i);
-            if (f >= faces_)
-                abortmsg(std::string("Error: Face index out of range in object ") + rd.mesh.name,
-                         1);
+            if (f >= faces_) face_index_out_of_range(rd.mesh);
             if (owner > owner_[f]) {
                 owner_[f] = owner;
                 mtl[f] = material;

@@ -77,6 +77,10 @@ struct Reader {
 
 extern Reader rd;
 
+// Ends the run: a face of `mesh` names a point that the mesh does not have,
+// or one of its material groups names a face that it does not have.
+[[noreturn]] void face_index_out_of_range(const Mesh& mesh);
+
 void parse_colour(Colour* colour);
 float parse_percentage();
 void parse_named_object(const Chunk* mainchunk);
