@@ -947,21 +947,32 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
             ++hollow_parts;
             continue;
         }
-        // Join: a new cell keeps only what no earlier cell holds.
-        std::vector<Polytope> pieces, next, rest;
+        // Join: a new cell keeps only what no earlier cell holds. Each
+        // piece's bounds are worked out once, when it is made.
+        std::vector<Polytope> pieces, next;
+        std::vector<Bounds> piece_box, next_box;
         const std::size_t earlier = solid.size();
         std::vector<Bounds> eb;
         for (std::size_t i = 0; i < earlier; ++i) eb.push_back(bounds_of(sv.g, solid[i]));
         for (Polytope& c : sv.cells) {
             pieces.clear();
+            piece_box.clear();
+            piece_box.push_back(bounds_of(sv.g, c));
             pieces.push_back(std::move(c));
             for (std::size_t i = 0; i < earlier && !pieces.empty(); ++i) {
                 next.clear();
-                for (Polytope& p : pieces) {
-                    if (!may_meet(bounds_of(sv.g, p), eb[i]) || !subtract(sv, p, solid[i], next))
-                        next.push_back(std::move(p));
+                next_box.clear();
+                for (std::size_t k = 0; k < pieces.size(); ++k) {
+                    if (!may_meet(piece_box[k], eb[i]) ||
+                        !subtract(sv, pieces[k], solid[i], next)) {
+                        next.push_back(std::move(pieces[k]));
+                        next_box.push_back(piece_box[k]);
+                    }
+                    while (next_box.size() < next.size())
+                        next_box.push_back(bounds_of(sv.g, next[next_box.size()]));
                 }
                 pieces.swap(next);
+                piece_box.swap(next_box);
             }
             for (Polytope& p : pieces) solid.push_back(std::move(p));
         }
@@ -971,19 +982,30 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
     if (hollow_parts > 0) {
         std::vector<bool> carves(hollow_parts, false);
         std::vector<Polytope> next, carved, pieces;
+        // The bounds of each hollow cell and of each piece, worked out once.
+        std::vector<Bounds> hollow_box, piece_box, next_box;
+        for (const Polytope& h : hollows) hollow_box.push_back(bounds_of(sv.g, h));
         for (Polytope& c : solid) {
             pieces.clear();
+            piece_box.clear();
+            piece_box.push_back(bounds_of(sv.g, c));
             pieces.push_back(std::move(c));
             for (std::size_t h = 0; h < hollows.size(); ++h) {
                 next.clear();
-                const Bounds hb = bounds_of(sv.g, hollows[h]);
-                for (Polytope& p : pieces) {
-                    if (may_meet(bounds_of(sv.g, p), hb) && subtract(sv, p, hollows[h], next))
+                next_box.clear();
+                for (std::size_t k = 0; k < pieces.size(); ++k) {
+                    if (may_meet(piece_box[k], hollow_box[h]) &&
+                        subtract(sv, pieces[k], hollows[h], next)) {
                         carves[hollow_part[h]] = true;
-                    else
-                        next.push_back(std::move(p));
+                    } else {
+                        next.push_back(std::move(pieces[k]));
+                        next_box.push_back(piece_box[k]);
+                    }
+                    while (next_box.size() < next.size())
+                        next_box.push_back(bounds_of(sv.g, next[next_box.size()]));
                 }
                 pieces.swap(next);
+                piece_box.swap(next_box);
             }
             for (Polytope& p : pieces) carved.push_back(std::move(p));
         }
