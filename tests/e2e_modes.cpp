@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -105,6 +106,23 @@ TEST(Modes, KeywordObjectLeavesTheDefaultObjectsAsTheyWere) {
     }
 }
 
+// A pyramid of `sides` side faces over a base fan: one plane per side face
+// and one for the base, every corner whole, the faces wound as the cube's.
+void pyramid(int sides, std::vector<fx::Vec3>& v, std::vector<fx::Tri>& f) {
+    const double kRadius = 100000;
+    for (int i = 0; i < sides; ++i) {
+        double a = 2 * 3.14159265358979323846 * i / sides;
+        v.push_back({static_cast<float>(std::lround(kRadius * std::cos(a))),
+                     static_cast<float>(std::lround(kRadius * std::sin(a))), 0});
+    }
+    v.push_back({0, 0, 1000});
+    const auto n = static_cast<std::uint16_t>(sides);
+    for (std::uint16_t i = 0; i < n; ++i)
+        f.push_back({i, static_cast<std::uint16_t>((i + 1) % n), n});
+    for (std::uint16_t i = 1; i + 1 < n; ++i)
+        f.push_back({0, static_cast<std::uint16_t>(i + 1), i});
+}
+
 TEST(Modes, Direct) {
     std::vector<fx::Vec3> dented = fx::cube_points();
     dented[6] = {32, 32, 32};
@@ -116,6 +134,9 @@ TEST(Modes, Direct) {
     tiny_faces.push_back({8, 9, 10});
     std::vector<fx::Tri> open_faces = fx::cube_faces();
     open_faces.erase(open_faces.begin(), open_faces.begin() + 2);
+    std::vector<fx::Vec3> cone_points;
+    std::vector<fx::Tri> cone_faces;
+    pyramid(520, cone_points, cone_faces);
     std::vector<e2e::Case> cases = {
         // One plane per side, from the first face of each; the second faces
         // repeat those planes and are dropped.
@@ -165,6 +186,10 @@ TEST(Modes, Direct) {
                {{0, 0, 0}, {64, 0, -32}, {64, 64, -16}, {0, 64, 0}, {128, 0, 0}, {128, 64, 40}},
                {{0, 1, 2}, {2, 3, 0}, {1, 4, 5}, {5, 2, 1}})),
            warning("Left out 1 brush of object valley_DIR_: its planes do not close a solid"), ""),
+        // 520 sides and the base: past the 512 planes that a brush may have.
+        ok("a closed mesh of more planes than a brush may have makes no brush",
+           scene(fx::mesh_object("cone_DIR_", cone_points, cone_faces)),
+           warning("Left out 1 brush of object cone_DIR_: more than 512 planes"), ""),
         // The warnings name the object as cleaned; the keyword comes from the
         // name as the file holds it.
         ok("the keyword is read before the name is cleaned", scene(cube("my box_DIR_")), "",

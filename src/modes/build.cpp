@@ -1,5 +1,6 @@
 // The modes' entry point and what they share: rounding a face as it is
-// printed, and dropping the faces that make no plane.
+// printed, dropping the faces that make no plane, and clearing what a mode
+// made of the previous object.
 #include "modes/geom.h"
 
 namespace modes {
@@ -17,6 +18,23 @@ bool prepare(const Face& f, Prepared& p, Built& out) {
     }
     p.texture = f.texture;
     return true;
+}
+
+void Built::clear() {
+    planes.clear();
+    ends.clear();
+    collinear_faces = 0;
+    parallel_faces = 0;
+    out_of_range_faces = 0;
+    for (auto& n : left_out) n = 0;
+    not_convex = false;
+    open_parts = 0;
+    open_edges = 0;
+    inside_out_parts = 0;
+    too_many_brushes_parts = 0;
+    too_complex_parts = 0;
+    deep_faces = 0;
+    deepest_fit = 0;
 }
 
 void build(const Mode& mode, std::span<const Face> faces, Built& out) {

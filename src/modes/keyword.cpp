@@ -71,21 +71,4 @@ Mode mode_from_name(std::string_view name) {
     return {};
 }
 
-void Built::clear() {
-    planes.clear();
-    ends.clear();
-    collinear_faces = 0;
-    parallel_faces = 0;
-    out_of_range_faces = 0;
-    for (auto& n : left_out) n = 0;
-    not_convex = false;
-    open_parts = 0;
-    open_edges = 0;
-    inside_out_parts = 0;
-    too_many_brushes_parts = 0;
-    too_complex_parts = 0;
-    deep_faces = 0;
-    deepest_fit = 0;
-}
-
 } // namespace modes

@@ -76,7 +76,8 @@ enum class Reason : std::uint8_t {
     plane_without_face,
     too_many_planes, // more than kMaxPlanes distinct planes
 };
-inline constexpr int kReasons = 8;
+// The number of reasons, too_many_planes being the last.
+inline constexpr int kReasons = static_cast<int>(Reason::too_many_planes) + 1;
 
 // The most planes a brush may have. The check's work grows with the square
 // of the planes, and the compiler's faster still: ericw-tools qbsp takes 15 s

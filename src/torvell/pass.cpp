@@ -34,7 +34,7 @@ const char* axis_name(modes::Kind kind) {
     }
 }
 
-const char* reason_text(modes::Reason r) {
+std::string reason_text(modes::Reason r) {
     switch (r) {
     case modes::Reason::too_few_planes:
         return "fewer than 4 planes";
@@ -47,7 +47,7 @@ const char* reason_text(modes::Reason r) {
     case modes::Reason::out_of_range:
         return "a point out of range";
     case modes::Reason::too_many_planes:
-        return "more than 512 planes";
+        return "more than " + std::to_string(modes::kMaxPlanes) + " planes";
     default:
         return "";
     }
@@ -94,7 +94,8 @@ void report(const char* obj_name, const modes::Mode& mode, const modes::Built& b
     };
     parts(built.open_parts, "not closed (" + count_of(built.open_edges, "edge", "edges") + ")");
     parts(built.inside_out_parts, "turned inside out");
-    parts(built.too_many_brushes_parts, "more than 4096 brushes; use fewer faces or another mode");
+    parts(built.too_many_brushes_parts, "more than " + std::to_string(modes::kMaxBrushes) +
+                                            " brushes; use fewer faces or another mode");
     parts(built.too_complex_parts, "too complex to split in time; use fewer faces or another mode");
 }
 
