@@ -5,6 +5,7 @@
 //   bench_gen meshes FILE [--scale F] [--objects N]
 //   bench_gen mixed  FILE [--scale F] [--objects N]
 //   bench_gen points|faces|groups|objects|nans|materials FILE [--scale F] [--mb M]
+//   bench_gen arcade|ring|dents|cavity|hollow FILE [--scale F] [--faces N]
 //
 // boxes:  20,000 boxes of 12 faces with 200 lights among them (6.5 MB).
 // meshes: 70 meshes of 65,535 vertices and 65,535 faces in six material
@@ -29,12 +30,25 @@
 // materials: strips of 65,533 faces, each face a material of its own named
 //          by a group of its own (2.4 MB each).
 //
-// --scale multiplies the object counts (and the light count); --objects and
-// --lights set them outright. After writing, the tool prints what a correct
-// conversion of the file must contain, one "key value" line each:
-// bytes, objects, meshes, brushes (visible meshes with a triangle),
-// triangles (of those), planes (every other triangle of the run) and
-// entities (lights that are not switched off).
+// The solid-mode shapes: one closed mesh named with _SOL_, so that brennik
+// fills it with convex brushes (see closed.h).
+// arcade:  a wall of round-arched windows, 2,000 faces.
+// ring:    a ring of a rounded moulding, 20,000 faces, which takes more
+//          than the 4,096 brushes that solid mode makes of a part.
+// dents:   a block carved with a grid of dents, 20,000 faces.
+// cavity:  a box round a round hollow, 20,000 faces, every face of the
+//          hollow reflex: solid mode's work budget stops it.
+// hollow:  a box round a hollow of spikes, 4,000 faces: the hollow's
+//          brushes carve the box into more pieces than they are.
+//
+// --scale multiplies the object counts (and the light count, and the
+// solid shapes' faces); --objects, --lights and --faces set them outright.
+// After writing, the tool prints what a correct conversion of the file
+// must contain, one "key value" line each: bytes, objects, meshes, brushes
+// (visible meshes with a triangle), triangles (of those), planes (every
+// other triangle of the run) and entities (lights that are not switched
+// off). For the solid shapes, whose brushes only brennik knows, it prints
+// bytes, objects, meshes, triangles and entities.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -46,6 +60,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "closed.h"
 
 namespace {
 
@@ -437,6 +453,7 @@ struct Options {
     long objects = -1;
     long lights = -1;
     double mb = -1.0;
+    long faces = -1;
 };
 
 std::uint64_t scaled(double base, double scale) {
@@ -766,10 +783,55 @@ Stats gen_slow(SceneFile& out, const Options& o) {
     return st;
 }
 
+bool is_solid_shape(std::string_view kind) {
+    return kind == "arcade" || kind == "ring" || kind == "dents" || kind == "cavity" ||
+           kind == "hollow";
+}
+
+// One closed mesh under the solid-mode keyword.
+Stats gen_solid(SceneFile& out, const Options& o) {
+    Stats st;
+    const double base = o.kind == "arcade" ? 2000 : o.kind == "hollow" ? 4000 : 20000;
+    const std::uint64_t faces =
+        o.faces > 0 ? static_cast<std::uint64_t>(o.faces) : scaled(base, o.scale);
+    closed::Mesh c = o.kind == "arcade"   ? closed::arcade(faces)
+                     : o.kind == "ring"   ? closed::ring(faces)
+                     : o.kind == "dents"  ? closed::dents(faces)
+                     : o.kind == "cavity" ? closed::cavity(faces, 0, 0)
+                                          : closed::cavity(faces, 24, 0x686f6c6c6f77ull);
+    if (!closed::is_closed(c)) {
+        std::fprintf(stderr, "bench_gen: the %s mesh is not closed\n", o.kind.c_str());
+        std::exit(1);
+    }
+    if (c.v.size() > 65535 || c.t.size() > 65535) {
+        std::fprintf(stderr, "bench_gen: the %s mesh is too large for a 3DS object\n",
+                     o.kind.c_str());
+        std::exit(1);
+    }
+    Mesh m;
+    for (const closed::P& p : c.v)
+        m.v.push_back(
+            {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])});
+    for (const closed::Tri& t : c.t) m.f.push_back({t[0], t[1], t[2]});
+    Group g{"STONE", {}};
+    for (unsigned i = 0; i < m.f.size(); ++i) g.faces.push_back(i);
+    m.groups.push_back(std::move(g));
+    Rng rng(1);
+    header(out, 3);
+    out.begin(0x3D3D);
+    mdata_header(out, {"STONE"}, rng);
+    Buf b;
+    mesh_object(b, o.kind + "_SOL_", m, MeshExtras{}, rng, st);
+    out.put(b);
+    out.end();
+    return st;
+}
+
 [[noreturn]] void usage() {
     std::fputs(
         "usage: bench_gen boxes|meshes|mixed FILE [--scale F] [--objects N] [--lights N]\n"
-        "       bench_gen points|faces|groups|objects|nans|materials FILE [--scale F] [--mb M]\n",
+        "       bench_gen points|faces|groups|objects|nans|materials FILE [--scale F] [--mb M]\n"
+        "       bench_gen arcade|ring|dents|cavity|hollow FILE [--scale F] [--faces N]\n",
         stderr);
     std::exit(2);
 }
@@ -792,6 +854,9 @@ Options parse(int argc, char** argv) {
         } else if (a == "--mb") {
             o.mb = std::strtod(v, &end);
             if (!(o.mb > 0.0)) usage();
+        } else if (a == "--faces") {
+            o.faces = std::strtol(v, &end, 10);
+            if (o.faces < 1) usage();
         } else if (a == "--lights") {
             o.lights = std::strtol(v, &end, 10);
         } else {
@@ -818,10 +883,21 @@ int main(int argc, char** argv) {
     else if (o.kind == "points" || o.kind == "faces" || o.kind == "groups" || o.kind == "objects" ||
              o.kind == "nans" || o.kind == "materials")
         st = gen_slow(out, o);
+    else if (is_solid_shape(o.kind))
+        st = gen_solid(out, o);
     else
         usage();
     out.end();
     std::uint64_t bytes = out.finish();
+    if (is_solid_shape(o.kind)) {
+        std::printf("bytes %llu\nobjects %llu\nmeshes %llu\ntriangles %llu\nentities %llu\n",
+                    static_cast<unsigned long long>(bytes),
+                    static_cast<unsigned long long>(st.objects),
+                    static_cast<unsigned long long>(st.meshes),
+                    static_cast<unsigned long long>(st.triangles),
+                    static_cast<unsigned long long>(st.entities));
+        return 0;
+    }
     std::printf("bytes %llu\nobjects %llu\nmeshes %llu\nbrushes %llu\ntriangles %llu\n"
                 "planes %llu\nentities %llu\n",
                 static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(st.objects),

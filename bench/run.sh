@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Benchmarks brennik on three generated scenes against the I/O floor and
 # against lib3ds and assimp where they are installed, checks that peak
-# memory does not grow with the object count, and times the slow shapes
+# memory does not grow with the object count, times the slow shapes
 # (counts that claim far more records than their chunks hold, points that
-# are not a number, a material for every face) at two sizes.
+# are not a number, a material for every face) at two sizes, and times
+# solid mode on closed meshes of 2,000 to 20,000 faces.
 #
 #   bench/run.sh [--build DIR] [--runs N] [--scale F | --tiny] [--compare BIN]...
 #                [--strict] [--keep]
@@ -20,7 +21,8 @@
 #
 # Times are medians of the runs (hyperfine, or a timing loop without it);
 # peak memory is the maximum resident set size of a few separate runs
-# (GNU time). The script fails if a conversion fails, if an output does not
+# (GNU time). The solid-mode rows, some of which run for seconds, take at
+# most 3 timed runs and one for the peak. The script fails if a conversion fails, if an output does not
 # hold what the scene generator says it must, or if a comparison differs.
 set -euo pipefail
 
@@ -95,17 +97,18 @@ speed() {
 mb() { awk -v b="$1" 'BEGIN { printf "%.1f MB", b / 1e6 }'; }
 
 # median NAME COMMAND: the median wall time in seconds of COMMAND, run by
-# the shell. A failing run fails the benchmark.
+# the shell, after a warm-up run unless warmup=0. A failing run fails the
+# benchmark.
 median() {
     local name=$1 cmd=$2
     if [ -n "$hyperfine" ]; then
-        "$hyperfine" --runs "$runs" --warmup 1 --style none --export-csv "$work/hf.csv" \
+        "$hyperfine" --runs "$runs" --warmup "${warmup:-1}" --style none --export-csv "$work/hf.csv" \
             -n "$name" "$cmd" >/dev/null 2>"$work/hf.err" ||
             { cat "$work/hf.err" >&2; die "$name failed"; }
         awk -F, 'NR == 2 { print $4 }' "$work/hf.csv"
     else
         local i t0 t1
-        sh -c "$cmd" >/dev/null || die "$name failed"
+        [ "${warmup:-1}" = 0 ] || sh -c "$cmd" >/dev/null || die "$name failed"
         for ((i = 0; i < runs; i++)); do
             t0=$(date +%s%N)
             sh -c "$cmd" >/dev/null || die "$name failed"
@@ -290,6 +293,65 @@ for shape in "${slow_shapes[@]}"; do
     slow_io[$shape]=$worst_io
 done
 
+# Solid mode: one closed mesh under _SOL_ per row, its faces times the
+# scale. Each row prints the faces, the brushes written, the median time,
+# the peak memory and the warnings brennik printed; the row's time limit
+# is its target.
+#   kind faces limit-in-seconds warning-it-must-print (at the full size)
+solid_rows=(
+    "arcade 2000 0.5 -"
+    "ring 2000 0.5 -"
+    "dents 20000 5 -"
+    "ring 20000 5 more than 4096 brushes"
+    "cavity 20000 5 too complex to split in time"
+    "hollow 4000 5 -"
+)
+solid_runs=$((runs < 3 ? runs : 3))
+declare -A t_solid solid_faces solid_warned
+echo
+echo "== solid mode: closed meshes under _SOL_ ($solid_runs runs each)"
+printf '   %-8s %7s %8s %10s %12s\n' shape faces brushes median "peak RSS"
+for row in "${solid_rows[@]}"; do
+    read -r kind base limit expect <<<"$row"
+    faces=$(awk -v s="$scale" -v f="$base" 'BEGIN { v = int(s * f + 0.5); print v < 1 ? 1 : v }')
+    name="$kind-$base"
+    "$gen" "$kind" "$name.3ds" --faces "$faces" >"$name.manifest" || die "bench_gen $kind failed"
+    read_manifest "$name.manifest"
+    if [ -n "$gnutime" ]; then
+        "$gnutime" -f %M -o "$work/rss" "$brennik" "$name.3ds" "$name" >"$name.stdout" ||
+            die "brennik failed on $name.3ds"
+        rss=$(tail -n 1 "$work/rss")
+    else
+        "$brennik" "$name.3ds" "$name" >"$name.stdout" || die "brennik failed on $name.3ds"
+        rss=0
+    fi
+    # Only the converting line and warnings.
+    { printf '\nConverting--\n'; grep '^WARNING: ' "$name.stdout" || true; } |
+        cmp -s - "$name.stdout" ||
+        die "brennik printed more than the converting line and warnings on $name.3ds:" \
+            "$(head -c 300 "$name.stdout")"
+    brushes=$(grep -c $'^{\t$' "$name.map" || true)
+    for c in "${compares[@]}"; do
+        "$c" "$name.3ds" cmp >cmp.stdout || die "$c failed on $name.3ds"
+        if ! cmp -s "$name.ent" cmp.ent || ! cmp -s "$name.map" cmp.map ||
+            ! cmp -s "$name.stdout" cmp.stdout; then
+            die "$c writes different output for $name.3ds than $brennik"
+        fi
+        rm -f cmp.ent cmp.map cmp.stdout
+    done
+    # The run above warmed the caches.
+    t=$(runs=$solid_runs warmup=0 median "brennik $name" \
+        "$(q "$brennik") $(q "$name.3ds") $(q "$name")")
+    t_solid[$name]=$t
+    solid_faces[$name]=${manifest[triangles]}
+    solid_warned[$name]=1
+    if [ "$expect" != - ] && ! grep -q "$expect" "$name.stdout"; then solid_warned[$name]=0; fi
+    printf '   %-8s %7s %8s %8s s %12s\n' "$kind" "${manifest[triangles]}" "$brushes" "$(fmt "$t")" \
+        "$(mib "$rss")"
+    grep '^WARNING: ' "$name.stdout" | sed 's/^/            /' || true
+    rm -f "$name.3ds" "$name.ent" "$name.map"
+done
+
 le() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
 lt() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 ok() { if "$@"; then echo 1; else echo 0; fi; }
@@ -321,6 +383,16 @@ for shape in "${slow_shapes[@]}"; do
     else
         target "$(ok le "${slow_io[$shape]}" "$pmio_meshes")" \
             "$shape: at most the meshes scene's time per MB of input and output (${slow_io[$shape]} s per MB in+out; ${slow_in[$shape]} s per MB in)"
+    fi
+done
+for row in "${solid_rows[@]}"; do
+    read -r kind base limit expect <<<"$row"
+    name="$kind-$base"
+    target "$(ok le "${t_solid[$name]}" "$limit")" \
+        "solid $kind, ${solid_faces[$name]} faces: under $limit s ($(fmt "${t_solid[$name]}") s)"
+    if [ "$expect" != - ] && [ "$scale" = 1 ]; then
+        target "${solid_warned[$name]}" \
+            "solid $kind, ${solid_faces[$name]} faces: left out with \"$expect\""
     fi
 done
 if [ -n "$gnutime" ]; then
