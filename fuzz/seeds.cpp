@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "solids.h"
 
 namespace {
 
@@ -54,6 +55,26 @@ Bytes grid_object(std::string_view name, std::uint16_t n = 33) {
     return mesh_object(name, v, f, group("Grass", all_faces(f.size() / 2)));
 }
 
+// A mesh of whole-number corners as a named object, its triangles as the
+// mesh runs them (counter-clockwise from outside), one material on all.
+Bytes solid_object(std::string_view name, const solids::Mesh& m) {
+    std::vector<Vec3> v;
+    for (const solids::P& p : m.v)
+        v.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])});
+    std::vector<Tri> f;
+    for (const solids::Tri& t : m.t)
+        f.push_back({static_cast<std::uint16_t>(t.v[0]), static_cast<std::uint16_t>(t.v[1]),
+                     static_cast<std::uint16_t>(t.v[2])});
+    return mesh_object(name, v, f, group("Stone", all_faces(f.size())));
+}
+
+// A box without its top: four edges run only one way.
+solids::Mesh open_box() {
+    solids::Mesh m = solids::cube();
+    m.t.erase(m.t.begin() + 2, m.t.begin() + 4);
+    return m;
+}
+
 struct Seed {
     const char* name;
     Bytes bytes;
@@ -83,6 +104,16 @@ std::vector<Seed> seeds() {
                             cube_object("Shell_FAC8_", "A"), grid_object("Arch_NEX_", 9),
                             grid_object("Ground_HFC-16_", 9), grid_object("Wall_HEW_", 9),
                             grid_object("Relief_HNS4_", 9))},
+        // Solid mode: closed meshes it fills, and the ones it leaves out.
+        {"solid_box.3ds", scene(solid_object("Box_SOL_", solids::cube()))},
+        {"solid_l.3ds", scene(solid_object("L_SOL_", solids::l_prism()))},
+        {"solid_overlapping.3ds", scene(solid_object("Pair_SOL_", solids::overlapping_cubes()))},
+        {"solid_open.3ds", scene(solid_object("Open_SOL_", open_box()))},
+        {"solid_inside_out.3ds",
+         scene(solid_object("Turned_SOL_", solids::inside_out(solids::cube())))},
+        {"solid_nested.3ds",
+         scene(solid_object("Nested_SOL_", solids::nested_cubes()),
+               solid_object("Hollow_SOL_", solids::moved(solids::hollow_box(), {256, 0, 0})))},
         {"full.3ds",
          scene(mat_entry("Stone"), chunk(0x2100, "", colour_f(0.2f, 0.2f, 0.2f)),
                cube_object("Box", "Stone"), named("Lamp", light(32, 32, 100, colour_f(1, 1, 1))),

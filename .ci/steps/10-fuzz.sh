@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Fuzzes one whole conversion for two minutes, starting from the seed scenes
-# and every input that ever crashed the target (fuzz/regressions). Fails on
-# any crash, leak, sanitizer report, timeout or memory blow-up; the input
-# that caused it is printed so that it can be added to fuzz/regressions.
+# and every input that ever crashed the target (fuzz/regressions), then
+# solid mode alone for a minute (brennik_fuzz_solid, from the inputs in
+# fuzz/solid_regressions). Fails on any crash, leak, sanitizer report,
+# timeout, memory blow-up or broken rule of the target; the input that
+# caused it is printed so that it can be added to fuzz/regressions (or
+# fuzz/solid_regressions).
 # The time limit per input is short, so that a file whose cost grows faster
 # than its size counts as a hang.
 set -euo pipefail
@@ -33,3 +36,22 @@ if ! TMPDIR="$work/tmp" build/fuzz/brennik_fuzz -dict=fuzz/brennik.dict \
   exit 1
 fi
 grep -E '^#[0-9]+[[:space:]]+DONE|^stat::' "$work/fuzz.log" || tail -n 5 "$work/fuzz.log"
+
+# Solid mode on small meshes of whole-number corners; the target builds
+# them from its bytes, so inputs stay short.
+mkdir "$work/solid_corpus"
+solid_dirs=("$work/solid_corpus")
+[ -d fuzz/solid_regressions ] && solid_dirs+=(fuzz/solid_regressions)
+if ! build/fuzz/brennik_fuzz_solid -max_total_time=60 -timeout=10 -rss_limit_mb=2048 \
+    -max_len=256 -len_control=0 -artifact_prefix="$work/artifacts/" -print_final_stats=1 \
+    "${solid_dirs[@]}" > "$work/fuzz_solid.log" 2>&1; then
+  tail -n 80 "$work/fuzz_solid.log"
+  echo "fuzzing solid mode failed; the inputs that failed, as hex:"
+  for f in "$work"/artifacts/*; do
+    [ -e "$f" ] || continue
+    echo "== $(basename "$f")"
+    od -An -tx1 -v "$f"
+  done
+  exit 1
+fi
+grep -E '^#[0-9]+[[:space:]]+DONE|^stat::' "$work/fuzz_solid.log" || tail -n 5 "$work/fuzz_solid.log"
