@@ -30,6 +30,15 @@ constexpr std::uint64_t kBudget = 150'000'000;
 // Splitting planes tried at each cell.
 constexpr std::size_t kCandidates = 12;
 
+// A 256-bit value in double precision: within 7 units in the last place,
+// for it adds four limbs of one sign.
+double approx(const Wide& v) {
+    const Wide m = negative(v) ? -v : v;
+    double r = 0;
+    for (int i = 3; i >= 0; --i) r = r * 18446744073709551616.0 + static_cast<double>(m.w[i]);
+    return negative(v) ? -r : r;
+}
+
 // A face clipped to a cell: a convex polygon in its face's plane, each
 // corner with a plane that holds the edge to the next corner.
 struct Fragment {
@@ -38,9 +47,24 @@ struct Fragment {
     struct Corner {
         HPoint p;
         HPlane edge;
+        // A corner that is not a whole-number point, in double precision:
+        // each coordinate within 9 units in the last place (approx, the
+        // division by w and its conversion).
+        double at[3];
     };
     std::vector<Corner> poly;
 };
+
+Fragment::Corner corner_at(const HPoint& p, const HPlane& edge) {
+    Fragment::Corner c{p, edge, {0, 0, 0}};
+    if (!p.whole) {
+        const double w = static_cast<double>(p.w);
+        c.at[0] = approx(p.x) / w;
+        c.at[1] = approx(p.y) / w;
+        c.at[2] = approx(p.z) / w;
+    }
+    return c;
+}
 
 struct Node {
     Polytope cell;
@@ -61,14 +85,59 @@ struct Solver {
     }
 };
 
-// -1 behind, 1 in front, 0 in the plane, 2 across it.
-int classify(Solver& sv, const Fragment& f, const HPlane& h, std::vector<std::int8_t>& signs) {
-    signs.clear();
+// The side of a corner that is not a whole-number point, as side() finds
+// it: from the corner's double coordinates where the sum is further from 0
+// than its rounding can reach (each coordinate within 9 units in the last
+// place, the products, the conversion of d and the sums 5 more, all
+// relative to the sum of the terms' sizes; 2^-45 is 256 units), and
+// exactly where it is not.
+int filtered_side(const Fragment::Corner& c, const HPlane& h) {
+    const double t0 = static_cast<double>(h.n[0]) * c.at[0];
+    const double t1 = static_cast<double>(h.n[1]) * c.at[1];
+    const double t2 = static_cast<double>(h.n[2]) * c.at[2];
+    const double d = static_cast<double>(h.d);
+    const double v = t0 + t1 + t2 - d;
+    const double reach = (std::fabs(t0) + std::fabs(t1) + std::fabs(t2) + std::fabs(d)) * 0x1p-45;
+    if (v > reach) return 1;
+    if (v < -reach) return -1;
+    return side(c.p, h);
+}
+
+// -1 behind, 1 in front, 0 in the plane, 2 across it. With `offset`, also
+// each whole-number corner's n.x - d as a double (0 for the other corners).
+int classify(Solver& sv, const Fragment& f, const HPlane& h, std::vector<std::int8_t>& signs,
+             std::vector<double>* offset = nullptr) {
+    const std::size_t n = f.poly.size();
+    signs.resize(n);
+    if (offset != nullptr) offset->resize(n);
+    // The whole-number corners are the mesh's, within kMaxCoord = 2^18: with
+    // a normal below 2^40 and d below 2^61, as the planes of faces and
+    // folds have, their test fits 64 bits.
+    const auto below = [](std::int64_t v, std::int64_t limit) { return v < limit && -v < limit; };
+    const bool narrow = below(h.n[0], std::int64_t{1} << 40) &&
+                        below(h.n[1], std::int64_t{1} << 40) &&
+                        below(h.n[2], std::int64_t{1} << 40) && below(h.d, std::int64_t{1} << 61);
     bool behind = false, in_front = false;
-    for (const Fragment::Corner& c : f.poly) {
+    for (std::size_t k = 0; k < n; ++k) {
+        const Fragment::Corner& c = f.poly[k];
         ++sv.g.tests;
-        const int s = side(c.p, h);
-        signs.push_back(static_cast<std::int8_t>(s));
+        int s;
+        double at = 0;
+        if (c.p.whole && narrow) {
+            const std::int64_t v = h.n[0] * c.p.c[0] + h.n[1] * c.p.c[1] + h.n[2] * c.p.c[2] - h.d;
+            s = v < 0 ? -1 : (v > 0 ? 1 : 0);
+            at = static_cast<double>(v);
+        } else if (c.p.whole) {
+            // As side() tests a whole-number point.
+            const I128 v =
+                I128{h.n[0]} * c.p.c[0] + I128{h.n[1]} * c.p.c[1] + I128{h.n[2]} * c.p.c[2] - h.d;
+            s = v < 0 ? -1 : (v > 0 ? 1 : 0);
+            at = static_cast<double>(v);
+        } else {
+            s = filtered_side(c, h);
+        }
+        if (offset != nullptr) (*offset)[k] = at;
+        signs[k] = static_cast<std::int8_t>(s);
         behind = behind || s < 0;
         in_front = in_front || s > 0;
     }
@@ -91,9 +160,13 @@ void split_fragment(const Fragment& f, const HPlane& support, const HPlane& h,
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t j = (i + 1) % n;
             const int qi = -keep * signs[i], qj = -keep * signs[j];
-            if (qi <= 0) out.poly.push_back({f.poly[i].p, qi == 0 && qj > 0 ? h : f.poly[i].edge});
+            if (qi <= 0) {
+                out.poly.push_back(f.poly[i]);
+                if (qi == 0 && qj > 0) out.poly.back().edge = h;
+            }
             if ((qi < 0 && qj > 0) || (qi > 0 && qj < 0))
-                out.poly.push_back({meet(support, f.poly[i].edge, h), qj > 0 ? h : f.poly[i].edge});
+                out.poly.push_back(
+                    corner_at(meet(support, f.poly[i].edge, h), qj > 0 ? h : f.poly[i].edge));
         }
     }
 }
@@ -112,7 +185,7 @@ Fragment fragment_of(const Prepared& p, std::uint32_t face, std::uint32_t side) 
         const I3& b = p.c[(k + 1) % 3];
         I3 up = a;
         ++up[axis];
-        f.poly.push_back({whole_point(a), plane_through(a, b, up)});
+        f.poly.push_back(corner_at(whole_point(a), plane_through(a, b, up)));
     }
     return f;
 }
@@ -224,7 +297,7 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
         stack[0].frags.push_back(fragment_of(sv.faces[f], f, sv.face_side[f]));
 
     std::vector<std::int8_t> signs;
-    std::vector<int> where;
+    std::vector<double> offset;
     Fragment b, fr;
     while (!stack.empty() && !sv.over()) {
         Node node = std::move(stack.back());
@@ -268,7 +341,7 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
                 length(Vec3{static_cast<double>(h.n[0]), static_cast<double>(h.n[1]),
                             static_cast<double>(h.n[2])});
             for (const Fragment& f : node.frags) {
-                const int c = classify(sv, f, h, signs);
+                const int c = classify(sv, f, h, signs, &offset);
                 front += c == 1;
                 back += c == -1;
                 across += c == 2;
@@ -277,20 +350,20 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
                 // under about three degrees: the cells there would be too
                 // thin to keep.
                 const std::size_t n = f.poly.size();
-                const auto offset = [&](const HPoint& p) {
-                    return static_cast<double>(I128{h.n[0]} * p.c[0] + I128{h.n[1]} * p.c[1] +
-                                               I128{h.n[2]} * p.c[2] - h.d) /
-                           unit;
-                };
                 for (std::size_t q = 0; q < n; ++q) {
                     const HPoint& here = f.poly[q].p;
                     const HPoint& next = f.poly[(q + 1) % n].p;
                     if (!here.whole) continue;
-                    const double dh = offset(here);
-                    if (dh != 0 && std::fabs(dh) < 0.5) ++near;
+                    // Divided by the normal's length only where it tells:
+                    // n.x - d, a whole number, is 0 or at least 1 in size,
+                    // and at least `unit` in size puts the corner at least
+                    // a unit away.
+                    const double rh = offset[q];
+                    if (rh != 0 && std::fabs(rh) < unit && std::fabs(rh / unit) < 0.5) ++near;
                     if (!next.whole) continue;
-                    const double dn = offset(next);
-                    if ((dh == 0) == (dn == 0)) continue;
+                    const double rn = offset[(q + 1) % n];
+                    if ((rh == 0) == (rn == 0)) continue;
+                    const double dh = rh / unit, dn = rn / unit;
                     const double len = length(Vec3{static_cast<double>(next.c[0] - here.c[0]),
                                                    static_cast<double>(next.c[1] - here.c[1]),
                                                    static_cast<double>(next.c[2] - here.c[2])});
@@ -360,10 +433,10 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
         }
         const HPlane h = sv.g.sides[best].plane;
         const std::uint32_t front_side = sv.g.add_side(turned(sv.g.sides[best]));
-        for (const Fragment& f : node.frags) {
+        for (Fragment& f : node.frags) {
             const int c = classify(sv, f, h, signs);
-            if (c == -1) back_node.frags.push_back(f);
-            if (c == 1) front_node.frags.push_back(f);
+            if (c == -1) back_node.frags.push_back(std::move(f));
+            if (c == 1) front_node.frags.push_back(std::move(f));
             if (c == 2) {
                 split_fragment(f, sv.g.sides[f.side].plane, h, signs, b, fr);
                 back_node.frags.push_back(b);
@@ -443,13 +516,6 @@ I128 volume6(std::span<const Prepared> faces, std::span<const std::uint32_t> par
 struct Bounds {
     double lo[3], hi[3];
 };
-
-double approx(const Wide& v) {
-    const Wide m = negative(v) ? -v : v;
-    double r = 0;
-    for (int i = 3; i >= 0; --i) r = r * 18446744073709551616.0 + static_cast<double>(m.w[i]);
-    return negative(v) ? -r : r;
-}
 
 Bounds bounds_of(const Geometry& g, const Polytope& p) {
     Bounds b{{1e300, 1e300, 1e300}, {-1e300, -1e300, -1e300}};
