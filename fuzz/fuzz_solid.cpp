@@ -556,6 +556,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         exact_solid = false;
     }
 
+    // Faces with a corner beyond kMaxCoord are dropped, which opens the
+    // mesh: only a mesh within range is closed, or a known solid.
+    for (const P& p : mesh.v)
+        for (std::int64_t c : p)
+            if (c > modes::kMaxCoord || c < -modes::kMaxCoord) exact_solid = false;
     const std::vector<modes::Face> faces = mesh.faces();
     modes::Mode mode;
     mode.kind = modes::Kind::solid;
