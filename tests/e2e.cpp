@@ -5,6 +5,7 @@
 #else
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -289,5 +290,45 @@ void check_case(const Case& c) {
         EXPECT_EQ(dir.read(run + name), std::optional<std::string>(bytes)) << name << " changed";
     }
 }
+
+Case run_on(SceneRun run) {
+    return Case{std::move(run.label),
+                {{"scene.3ds", std::move(run.bytes)}},
+                {"scene.3ds"},
+                std::nullopt,
+                run.code,
+                std::move(run.out),
+                {exact("scene.ent", std::move(run.ent)), exact("scene.map", std::move(run.map))}};
+}
+
+void check_all(const std::vector<Case>& cases) {
+    CpuLimit limit(20);
+    for (const Case& c : cases) check_case(c);
+}
+
+#ifdef _WIN32
+CpuLimit::CpuLimit(int) {}
+CpuLimit::~CpuLimit() {}
+#else
+CpuLimit::CpuLimit(int seconds) {
+    rlimit old{};
+    getrlimit(RLIMIT_CPU, &old);
+    old_cur_ = old.rlim_cur;
+    old_max_ = old.rlim_max;
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    rlimit lim = old;
+    lim.rlim_cur = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                   static_cast<rlim_t>(seconds);
+    if (old.rlim_max != RLIM_INFINITY && lim.rlim_cur > old.rlim_max) lim.rlim_cur = old.rlim_max;
+    setrlimit(RLIMIT_CPU, &lim);
+}
+CpuLimit::~CpuLimit() {
+    rlimit old{};
+    old.rlim_cur = static_cast<rlim_t>(old_cur_);
+    old.rlim_max = static_cast<rlim_t>(old_max_);
+    setrlimit(RLIMIT_CPU, &old);
+}
+#endif
 
 } // namespace e2e

@@ -91,28 +91,24 @@ struct Case {
     std::vector<FileCheck> checks;
 };
 
-// A run on scene.3ds with no further arguments: scene.ent is the main file,
-// scene.map the include file, and both must hold exactly ent and map.
-inline Case scene_case(std::string label, const std::string& bytes, int code, std::string out,
-                       std::string ent, std::string map) {
-    return Case{std::move(label),
-                {{"scene.3ds", bytes}},
-                {"scene.3ds"},
-                std::nullopt,
-                code,
-                std::move(out),
-                {exact("scene.ent", std::move(ent)), exact("scene.map", std::move(map))}};
-}
+// Checks every case of a table, each child's CPU time bounded by CpuLimit.
+void check_all(const std::vector<Case>& cases);
 
-// GoogleTest shows a case of a parameterised table by its label.
-inline void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.label;
-}
+// Bounds the CPU time of every child started while it lives, so that a
+// walk that never moves forward fails its case instead of hanging. Windows
+// has no such limit; there ctest's time limit catches a hang.
+class CpuLimit {
+  public:
+    explicit CpuLimit(int seconds);
+    ~CpuLimit();
+    CpuLimit(const CpuLimit&) = delete;
+    CpuLimit& operator=(const CpuLimit&) = delete;
 
-// Runs the case and reports every difference through GoogleTest. The run's
-// directory is a subdirectory of a fresh one, and names are relative to it:
-// one that climbs out with ".." still stays within this case's files.
-void check_case(const Case& c);
+  private:
+#ifndef _WIN32
+    unsigned long long old_cur_ = 0, old_max_ = 0; // the limit before, restored after
+#endif
+};
 
 // The printed text of a successful run.
 inline const std::string kConverting = "\nConverting--\n";
@@ -126,6 +122,33 @@ inline std::string failed(const std::string& message) {
 inline const std::string kIntro = "}\n";
 inline const std::string kWorld =
     "{\n\"classname\" \"worldspawn\"\n\"wad\" \"gfx\\medieval.wad\"\n";
+
+// A run on scene.3ds with no further arguments: scene.ent is the main file
+// and must hold exactly `ent`, scene.map the include file and must hold
+// exactly `map`. Rows name their fields (run_on({.ent = ..., .map = ...})),
+// so that the two files' texts cannot change places unseen. The label, the
+// bytes and the map must be given (-Wmissing-field-initializers says so);
+// the code, the output and the main file default to those of a successful
+// run without entities.
+struct SceneRun {
+    std::string label;
+    std::string bytes; // the scene file
+    int code = 0;
+    std::string out = kConverting;
+    std::string ent = kIntro;
+    std::string map;
+};
+Case run_on(SceneRun run);
+
+// GoogleTest shows a case of a parameterised table by its label.
+inline void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.label;
+}
+
+// Runs the case and reports every difference through GoogleTest. The run's
+// directory is a subdirectory of a fresh one, and names are relative to it:
+// one that climbs out with ".." still stays within this case's files.
+void check_case(const Case& c);
 
 // The entity of an omni light and of a spotlight; `origin` is the text
 // between the quotes of the origin key.

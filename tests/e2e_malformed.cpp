@@ -20,10 +20,12 @@
 namespace {
 
 using e2e::Case;
+using e2e::check_all;
 using e2e::exact;
 using e2e::kConverting;
 using e2e::kIntro;
 using e2e::omni;
+using e2e::run_on;
 using e2e::spot;
 using fx::Bytes;
 using fx::chunk;
@@ -56,12 +58,6 @@ std::string square_map(const std::string& texture) {
 
 Bytes lamp(const std::string& name, float x, float y, float z) {
     return named(name, fx::light(x, y, z, fx::colour_f(1, 1, 1)));
-}
-
-Case run_on(std::string label, const Bytes& bytes, int code, std::string out, std::string ent,
-            std::string map) {
-    return e2e::scene_case(std::move(label), bytes, code, std::move(out), std::move(ent),
-                           std::move(map));
 }
 
 // ---------------------------------------------------------------------------
@@ -207,13 +203,20 @@ TEST(MalformedInput, SceneCutAtEveryOffset) {
                 map = square_map("Default");
             std::string ent = kIntro;
             if (k >= colour_end && k < spot_header.end) ent += omni("1 2 3");
-            e2e::check_case(run_on("cut at " + std::to_string(k) + " of " + std::to_string(total),
-                                   whole.substr(0, k), code, out, ent, map));
+            e2e::check_case(
+                run_on({.label = "cut at " + std::to_string(k) + " of " + std::to_string(total),
+                        .bytes = whole.substr(0, k),
+                        .code = code,
+                        .out = out,
+                        .ent = ent,
+                        .map = map}));
         }
         at += r.bytes.size();
     }
-    e2e::check_case(run_on("whole scene", whole, 0, kConverting, kIntro + spot("Lamp", "1 2 3"),
-                           square_map("WALL")));
+    e2e::check_case(run_on({.label = "whole scene",
+                            .bytes = whole,
+                            .ent = kIntro + spot("Lamp", "1 2 3"),
+                            .map = square_map("WALL")}));
 }
 
 // ---------------------------------------------------------------------------
@@ -232,19 +235,23 @@ TEST(MalformedInput, ChunkLengthsBelowSix) {
     for (std::uint32_t length = 0; length < 6; ++length) {
         std::string n = std::to_string(length);
         // A named object of length 0 to 5 among the mesh data: not read.
-        cases.push_back(run_on("named object of length " + n,
-                               two_sections(raw_chunk(0x4000, length, fx::cstr("X"))), 0,
-                               kConverting, kIntro + omni("4 5 6"), ""));
+        cases.push_back(run_on({.label = "named object of length " + n,
+                                .bytes = two_sections(raw_chunk(0x4000, length, fx::cstr("X"))),
+                                .ent = kIntro + omni("4 5 6"),
+                                .map = ""}));
         // A spotlight chunk of length 0 to 5: the light stays an omni light.
-        cases.push_back(
-            run_on("spotlight chunk of length " + n,
-                   scene(named("S", chunk(0x4600, fx::point(7, 8, 9), fx::colour_f(1, 1, 1),
-                                          raw_chunk(0x4610, length, fx::point(0, 0, 0))))),
-                   0, kConverting, kIntro + omni("7 8 9"), ""));
+        cases.push_back(run_on(
+            {.label = "spotlight chunk of length " + n,
+             .bytes = scene(named("S", chunk(0x4600, fx::point(7, 8, 9), fx::colour_f(1, 1, 1),
+                                             raw_chunk(0x4610, length, fx::point(0, 0, 0))))),
+             .ent = kIntro + omni("7 8 9"),
+             .map = ""}));
         // An outermost chunk of length 0 to 5 holds nothing.
-        cases.push_back(run_on("outermost chunk of length " + n,
-                               raw_chunk(0x4D4D, length, chunk(0x3D3D, "", lamp("A", 1, 1, 1))), 0,
-                               kConverting, kIntro, ""));
+        cases.push_back(
+            run_on({.label = "outermost chunk of length " + n,
+                    .bytes = raw_chunk(0x4D4D, length, chunk(0x3D3D, "", lamp("A", 1, 1, 1))),
+                    .ent = kIntro,
+                    .map = ""}));
     }
     for (const Case& c : cases) e2e::check_case(c);
 }
@@ -260,19 +267,23 @@ TEST(MalformedInput, ChunkEndsPastTheFormatLimit) {
     };
     std::vector<Case> cases;
     for (const auto& [label, length] : lengths)
-        cases.push_back(run_on("named object, " + label,
-                               two_sections(raw_chunk(0x4000, length, fx::cstr("X"))), 0,
-                               kConverting, kIntro + omni("4 5 6"), ""));
+        cases.push_back(run_on({.label = "named object, " + label,
+                                .bytes = two_sections(raw_chunk(0x4000, length, fx::cstr("X"))),
+                                .ent = kIntro + omni("4 5 6"),
+                                .map = ""}));
     // An outermost chunk may end at 2^32 - 1: its walk reads to the end of
     // the file.
-    cases.push_back(run_on("outermost chunk ending at 2^32 - 1",
-                           raw_chunk(0x4D4D, 0xFFFFFFFF, chunk(0x3D3D, "", lamp("A", 1, 2, 3))), 0,
-                           kConverting, kIntro + omni("1 2 3"), ""));
-    // A mesh-data chunk at offset 6 whose end is 2^32 is not walked.
     cases.push_back(
-        run_on("mesh-data chunk ending at 2^32",
-               raw_chunk(0x4D4D, 0xFFFFFFFF, raw_chunk(0x3D3D, 0xFFFFFFFA, lamp("A", 1, 2, 3))), 0,
-               kConverting, kIntro, ""));
+        run_on({.label = "outermost chunk ending at 2^32 - 1",
+                .bytes = raw_chunk(0x4D4D, 0xFFFFFFFF, chunk(0x3D3D, "", lamp("A", 1, 2, 3))),
+                .ent = kIntro + omni("1 2 3"),
+                .map = ""}));
+    // A mesh-data chunk at offset 6 whose end is 2^32 is not walked.
+    cases.push_back(run_on(
+        {.label = "mesh-data chunk ending at 2^32",
+         .bytes = raw_chunk(0x4D4D, 0xFFFFFFFF, raw_chunk(0x3D3D, 0xFFFFFFFA, lamp("A", 1, 2, 3))),
+         .ent = kIntro,
+         .map = ""}));
     for (const Case& c : cases) e2e::check_case(c);
 }
 
@@ -284,20 +295,24 @@ TEST(MalformedInput, SubChunksLongerThanTheirParent) {
         raw_chunk(0x4000, static_cast<std::uint32_t>(object.size() + 1), object.substr(6));
     Bytes light = fx::light(2, 2, 2, fx::colour_f(1, 1, 1));
     std::vector<Case> cases = {
-        run_on("named object one byte past its mesh-data chunk",
-               chunk(0x4D4D, "", chunk(0x3D3D, "", longer), chunk(0x3D3D, "", lamp("B", 4, 5, 6))),
-               0, kConverting, kIntro + omni("4 5 6"), ""),
-        run_on("light one byte past its named object",
-               scene(chunk(0x4000, fx::cstr("L"),
-                           raw_chunk(0x4600, static_cast<std::uint32_t>(light.size() + 1),
-                                     light.substr(6))),
-                     lamp("B", 4, 5, 6)),
-               0, kConverting, kIntro + omni("4 5 6"), ""),
+        run_on({.label = "named object one byte past its mesh-data chunk",
+                .bytes = chunk(0x4D4D, "", chunk(0x3D3D, "", longer),
+                               chunk(0x3D3D, "", lamp("B", 4, 5, 6))),
+                .ent = kIntro + omni("4 5 6"),
+                .map = ""}),
+        run_on({.label = "light one byte past its named object",
+                .bytes = scene(chunk(0x4000, fx::cstr("L"),
+                                     raw_chunk(0x4600, static_cast<std::uint32_t>(light.size() + 1),
+                                               light.substr(6))),
+                               lamp("B", 4, 5, 6)),
+                .ent = kIntro + omni("4 5 6"),
+                .map = ""}),
         // The walk ends at the long chunk: nothing after it in the same
         // level is read.
-        run_on("lamp after a mesh-data sub-chunk that runs past its parent",
-               scene(raw_chunk(0x1234, 0x10000, ""), lamp("B", 4, 5, 6)), 0, kConverting, kIntro,
-               ""),
+        run_on({.label = "lamp after a mesh-data sub-chunk that runs past its parent",
+                .bytes = scene(raw_chunk(0x1234, 0x10000, ""), lamp("B", 4, 5, 6)),
+                .ent = kIntro,
+                .map = ""}),
     };
     for (const Case& c : cases) e2e::check_case(c);
 }
@@ -307,17 +322,21 @@ TEST(MalformedInput, HeadersAtTheEndOfTheFile) {
     std::vector<Case> cases = {
         // The outermost chunk claims more than the file holds: the header
         // read at the end of the file ends its walk.
-        run_on("outermost chunk longer than the file", raw_chunk(0x4D4D, 5000, body), 0,
-               kConverting, kIntro + omni("1 2 3"), ""),
+        run_on({.label = "outermost chunk longer than the file",
+                .bytes = raw_chunk(0x4D4D, 5000, body),
+                .ent = kIntro + omni("1 2 3"),
+                .map = ""}),
     };
     // One to five bytes of a header inside the outermost chunk, then the
     // end of the file.
     for (std::size_t n = 1; n < 6; ++n) {
         Bytes tail = Bytes("\x00\x40\x10\x00\x00", n);
         cases.push_back(
-            run_on(std::to_string(n) + " header bytes at the end of the file",
-                   raw_chunk(0x4D4D, static_cast<std::uint32_t>(6 + body.size() + n), body + tail),
-                   0, kConverting, kIntro + omni("1 2 3"), ""));
+            run_on({.label = std::to_string(n) + " header bytes at the end of the file",
+                    .bytes = raw_chunk(0x4D4D, static_cast<std::uint32_t>(6 + body.size() + n),
+                                       body + tail),
+                    .ent = kIntro + omni("1 2 3"),
+                    .map = ""}));
     }
     for (const Case& c : cases) e2e::check_case(c);
 }
@@ -328,32 +347,54 @@ TEST(MalformedInput, HeadersAtTheEndOfTheFile) {
 TEST(MalformedInput, CountsWithNoDataBehindThem) {
     Bytes four_points = fx::points(square_points());
     std::vector<Case> cases = {
-        run_on("65535 vertices, none there",
-               scene(named("Box", fx::trimesh(chunk(0x4110, fx::u16(0xFFFF))))), 1, kEof, kIntro,
-               ""),
-        run_on("65535 faces, none there",
-               scene(named("Box", fx::trimesh(four_points, chunk(0x4120, fx::u16(0xFFFF))))), 1,
-               kEof, kIntro, ""),
-        run_on("65535 group faces, none there",
-               scene(named(
-                   "Box", fx::trimesh(four_points, fx::faces(square_faces(),
-                                                             chunk(0x4130, fx::cstr("WALL") +
-                                                                               fx::u16(0xFFFF)))))),
-               1, kEof, kIntro, ""),
+        run_on({.label = "65535 vertices, none there",
+                .bytes = scene(named("Box", fx::trimesh(chunk(0x4110, fx::u16(0xFFFF))))),
+                .code = 1,
+                .out = kEof,
+                .ent = kIntro,
+                .map = ""}),
+        run_on(
+            {.label = "65535 faces, none there",
+             .bytes = scene(named("Box", fx::trimesh(four_points, chunk(0x4120, fx::u16(0xFFFF))))),
+             .code = 1,
+             .out = kEof,
+             .ent = kIntro,
+             .map = ""}),
+        run_on(
+            {.label = "65535 group faces, none there",
+             .bytes = scene(named(
+                 "Box", fx::trimesh(four_points,
+                                    fx::faces(square_faces(),
+                                              chunk(0x4130, fx::cstr("WALL") + fx::u16(0xFFFF)))))),
+             .code = 1,
+             .out = kEof,
+             .ent = kIntro,
+             .map = ""}),
         // The count runs past the chunk's end and into the next chunk's
         // bytes, then past the end of the file.
-        run_on("65535 vertices in a chunk followed by a lamp",
-               scene(named("Box", fx::trimesh(chunk(0x4110, fx::u16(0xFFFF)))), lamp("B", 4, 5, 6)),
-               1, kEof, kIntro, ""),
-        run_on("light position cut by the end of the file",
-               raw_chunk(0x4D4D, 100,
-                         raw_chunk(0x3D3D, 94,
-                                   raw_chunk(0x4000, 88,
-                                             fx::cstr("L") + raw_chunk(0x4600, 80, fx::f32(1))))),
-               1, kEof, kIntro, ""),
-        run_on("object name cut by the end of the file",
-               raw_chunk(0x4D4D, 100, raw_chunk(0x3D3D, 94, raw_chunk(0x4000, 88, "Bo"))), 1, kEof,
-               kIntro, ""),
+        run_on({.label = "65535 vertices in a chunk followed by a lamp",
+                .bytes = scene(named("Box", fx::trimesh(chunk(0x4110, fx::u16(0xFFFF)))),
+                               lamp("B", 4, 5, 6)),
+                .code = 1,
+                .out = kEof,
+                .ent = kIntro,
+                .map = ""}),
+        run_on({.label = "light position cut by the end of the file",
+                .bytes = raw_chunk(
+                    0x4D4D, 100,
+                    raw_chunk(
+                        0x3D3D, 94,
+                        raw_chunk(0x4000, 88, fx::cstr("L") + raw_chunk(0x4600, 80, fx::f32(1))))),
+                .code = 1,
+                .out = kEof,
+                .ent = kIntro,
+                .map = ""}),
+        run_on({.label = "object name cut by the end of the file",
+                .bytes = raw_chunk(0x4D4D, 100, raw_chunk(0x3D3D, 94, raw_chunk(0x4000, 88, "Bo"))),
+                .code = 1,
+                .out = kEof,
+                .ent = kIntro,
+                .map = ""}),
     };
     for (const Case& c : cases) e2e::check_case(c);
 }
@@ -364,51 +405,86 @@ TEST(MalformedInput, FaceNumbersOutOfRange) {
     };
     Bytes four_points = fx::points(square_points());
     std::vector<Case> cases = {
-        run_on("corner equal to the vertex count",
-               mesh("Box", fx::trimesh(four_points, fx::faces({{0, 1, 4}}))), 1,
-               out_of_range("Box"), kIntro, ""),
-        run_on("corner 65535",
-               mesh("Box", fx::trimesh(four_points, fx::faces({{0, 1, 2}, {65535, 1, 2}}))), 1,
-               out_of_range("Box"), kIntro, ""),
-        run_on("faces and no vertices", mesh("Box", fx::trimesh(fx::faces(square_faces()))), 1,
-               out_of_range("Box"), kIntro, ""),
+        run_on({.label = "corner equal to the vertex count",
+                .bytes = mesh("Box", fx::trimesh(four_points, fx::faces({{0, 1, 4}}))),
+                .code = 1,
+                .out = out_of_range("Box"),
+                .ent = kIntro,
+                .map = ""}),
+        run_on(
+            {.label = "corner 65535",
+             .bytes = mesh("Box", fx::trimesh(four_points, fx::faces({{0, 1, 2}, {65535, 1, 2}}))),
+             .code = 1,
+             .out = out_of_range("Box"),
+             .ent = kIntro,
+             .map = ""}),
+        run_on({.label = "faces and no vertices",
+                .bytes = mesh("Box", fx::trimesh(fx::faces(square_faces()))),
+                .code = 1,
+                .out = out_of_range("Box"),
+                .ent = kIntro,
+                .map = ""}),
         // The name in the message is the cleaned-up object name.
-        run_on("name cleaned up in the message",
-               mesh("my box", fx::trimesh(four_points, fx::faces({{3, 4, 5}}))), 1,
-               out_of_range("my_box"), kIntro, ""),
+        run_on({.label = "name cleaned up in the message",
+                .bytes = mesh("my box", fx::trimesh(four_points, fx::faces({{3, 4, 5}}))),
+                .code = 1,
+                .out = out_of_range("my_box"),
+                .ent = kIntro,
+                .map = ""}),
         // Corners are checked when the object is handed off: vertices read
         // after the faces count, and the last vertex array is the one that
         // counts.
-        run_on("vertices after the faces",
-               mesh("Box",
-                    fx::trimesh(fx::faces(square_faces(), fx::group("WALL", {0, 1})), four_points)),
-               0, kConverting, kIntro, square_map("WALL")),
-        run_on("a second, smaller vertex array after the faces",
-               mesh("Box", fx::trimesh(four_points, fx::faces(square_faces()),
-                                       fx::points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}))),
-               1, out_of_range("Box"), kIntro, ""),
+        run_on(
+            {.label = "vertices after the faces",
+             .bytes = mesh("Box", fx::trimesh(fx::faces(square_faces(), fx::group("WALL", {0, 1})),
+                                              four_points)),
+             .ent = kIntro,
+             .map = square_map("WALL")}),
+        run_on({.label = "a second, smaller vertex array after the faces",
+                .bytes = mesh("Box", fx::trimesh(four_points, fx::faces(square_faces()),
+                                                 fx::points({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}))),
+                .code = 1,
+                .out = out_of_range("Box"),
+                .ent = kIntro,
+                .map = ""}),
         // A hidden mesh is never handed off, so its corners are not checked.
-        run_on("hidden mesh with corners out of range",
-               mesh("Box", fx::trimesh(four_points, fx::faces({{0, 1, 9}, {7, 8, 9}})) +
-                               chunk(0x4010, "")),
-               0, kConverting, kIntro, ""),
+        run_on({.label = "hidden mesh with corners out of range",
+                .bytes = mesh("Box", fx::trimesh(four_points, fx::faces({{0, 1, 9}, {7, 8, 9}})) +
+                                         chunk(0x4010, "")),
+                .ent = kIntro,
+                .map = ""}),
         // Group face numbers are checked as they are read.
-        run_on("group face equal to the face count",
-               mesh("Box",
-                    fx::trimesh(four_points, fx::faces(square_faces(), fx::group("WALL", {0, 2})))),
-               1, out_of_range("Box"), kIntro, ""),
-        run_on("group face 65535",
-               mesh("Box", fx::trimesh(four_points,
-                                       fx::faces(square_faces(), fx::group("WALL", {65535})))),
-               1, out_of_range("Box"), kIntro, ""),
-        run_on("group face out of range in a mesh marked hidden later",
-               mesh("Box",
-                    fx::trimesh(four_points, fx::faces(square_faces(), fx::group("WALL", {5}))) +
-                        chunk(0x4010, "")),
-               1, out_of_range("Box"), kIntro, ""),
-        run_on("group in a face array of no faces",
-               mesh("Box", fx::trimesh(four_points, fx::faces({}, fx::group("WALL", {0})))), 1,
-               out_of_range("Box"), kIntro, ""),
+        run_on({.label = "group face equal to the face count",
+                .bytes =
+                    mesh("Box", fx::trimesh(four_points,
+                                            fx::faces(square_faces(), fx::group("WALL", {0, 2})))),
+                .code = 1,
+                .out = out_of_range("Box"),
+                .ent = kIntro,
+                .map = ""}),
+        run_on({.label = "group face 65535",
+                .bytes =
+                    mesh("Box", fx::trimesh(four_points,
+                                            fx::faces(square_faces(), fx::group("WALL", {65535})))),
+                .code = 1,
+                .out = out_of_range("Box"),
+                .ent = kIntro,
+                .map = ""}),
+        run_on({.label = "group face out of range in a mesh marked hidden later",
+                .bytes = mesh("Box", fx::trimesh(four_points, fx::faces(square_faces(),
+                                                                        fx::group("WALL", {5}))) +
+                                         chunk(0x4010, "")),
+                .code = 1,
+                .out = out_of_range("Box"),
+                .ent = kIntro,
+                .map = ""}),
+        run_on(
+            {.label = "group in a face array of no faces",
+             .bytes = mesh("Box", fx::trimesh(four_points, fx::faces({}, fx::group("WALL", {0})))),
+             .code = 1,
+             .out = out_of_range("Box"),
+             .ent = kIntro,
+             .map = ""}),
     };
     for (const Case& c : cases) e2e::check_case(c);
 }
@@ -420,31 +496,61 @@ TEST(MalformedInput, StringsWithoutTerminator) {
     std::vector<Case> cases = {
         // 80 bytes with no zero byte: the name keeps 79 of them, and the
         // walk goes on with the byte after the 80th.
-        run_on("object name of 80 bytes without terminator", scene(chunk(0x4000, a80, spot_light)),
-               0, kConverting, kIntro + spot(a79, "1 2 3"), ""),
+        run_on({.label = "object name of 80 bytes without terminator",
+                .bytes = scene(chunk(0x4000, a80, spot_light)),
+                .ent = kIntro + spot(a79, "1 2 3"),
+                .map = ""}),
         // Past the 80th byte the rest of the name is read as a header
         // ("AA", length 0x41414141), which runs past its parent.
-        run_on("object name of 90 bytes without terminator",
-               scene(chunk(0x4000, std::string(90, 'A'), spot_light)), 0, kConverting, kIntro, ""),
-        run_on("the cut name in the out-of-range message",
-               scene(chunk(0x4000, a80,
-                           fx::trimesh(fx::points(square_points()), fx::faces({{0, 1, 7}})))),
-               1, out_of_range(a79), kIntro, ""),
+        run_on({.label = "object name of 90 bytes without terminator",
+                .bytes = scene(chunk(0x4000, std::string(90, 'A'), spot_light)),
+                .ent = kIntro,
+                .map = ""}),
+        run_on({.label = "the cut name in the out-of-range message",
+                .bytes = scene(chunk(
+                    0x4000, a80, fx::trimesh(fx::points(square_points()), fx::faces({{0, 1, 7}})))),
+                .code = 1,
+                .out = out_of_range(a79),
+                .ent = kIntro,
+                .map = ""}),
         // The string runs to the end of the file first.
-        run_on("object name without terminator at the end of the file",
-               raw_chunk(0x4D4D, 200, raw_chunk(0x3D3D, 194, raw_chunk(0x4000, 188, "ABCDEF"))), 1,
-               kEof, kIntro, ""),
+        run_on({.label = "object name without terminator at the end of the file",
+                .bytes = raw_chunk(0x4D4D, 200,
+                                   raw_chunk(0x3D3D, 194, raw_chunk(0x4000, 188, "ABCDEF"))),
+                .code = 1,
+                .out = kEof,
+                .ent = kIntro,
+                .map = ""}),
     };
     for (const Case& c : cases) e2e::check_case(c);
 }
 
 TEST(MalformedInput, FilesThatAreNoScene) {
     std::vector<Case> cases = {
-        run_on("empty file", "", 1, kNotScene, kIntro, ""),
-        run_on("256 bytes of 0xFF", Bytes(256, '\xFF'), 1, kNotScene, kIntro, ""),
-        run_on("mesh-data chunk first", chunk(0x3D3D, "", lamp("A", 1, 2, 3)), 1, kNotScene, kIntro,
-               ""),
-        run_on("outermost tag 0x4D4E", raw_chunk(0x4D4E, 6, ""), 1, kNotScene, kIntro, ""),
+        run_on({.label = "empty file",
+                .bytes = "",
+                .code = 1,
+                .out = kNotScene,
+                .ent = kIntro,
+                .map = ""}),
+        run_on({.label = "256 bytes of 0xFF",
+                .bytes = Bytes(256, '\xFF'),
+                .code = 1,
+                .out = kNotScene,
+                .ent = kIntro,
+                .map = ""}),
+        run_on({.label = "mesh-data chunk first",
+                .bytes = chunk(0x3D3D, "", lamp("A", 1, 2, 3)),
+                .code = 1,
+                .out = kNotScene,
+                .ent = kIntro,
+                .map = ""}),
+        run_on({.label = "outermost tag 0x4D4E",
+                .bytes = raw_chunk(0x4D4E, 6, ""),
+                .code = 1,
+                .out = kNotScene,
+                .ent = kIntro,
+                .map = ""}),
     };
     for (const Case& c : cases) e2e::check_case(c);
 }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -21,8 +20,10 @@
 namespace {
 
 using e2e::Case;
+using e2e::check_all;
 using e2e::exact;
 using e2e::kConverting;
+using e2e::run_on;
 using fx::Bytes;
 using fx::chunk;
 using fx::named;
@@ -34,55 +35,6 @@ using fx::trimesh;
 
 using e2e::kIntro;
 using e2e::kWorld;
-
-// Bounds the CPU time of every child started while it lives, so that a
-// walk that never moves forward fails its case instead of hanging. Windows
-// has no such limit; there ctest's time limit catches a hang.
-#ifdef _WIN32
-struct CpuLimit {
-    explicit CpuLimit(int) {}
-};
-#else
-class CpuLimit {
-  public:
-    explicit CpuLimit(rlim_t seconds) {
-        getrlimit(RLIMIT_CPU, &old_);
-        rusage used{};
-        getrusage(RUSAGE_SELF, &used);
-        rlimit lim = old_;
-        lim.rlim_cur = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) + seconds;
-        if (old_.rlim_max != RLIM_INFINITY && lim.rlim_cur > old_.rlim_max)
-            lim.rlim_cur = old_.rlim_max;
-        setrlimit(RLIMIT_CPU, &lim);
-    }
-    ~CpuLimit() { setrlimit(RLIMIT_CPU, &old_); }
-    CpuLimit(const CpuLimit&) = delete;
-    CpuLimit& operator=(const CpuLimit&) = delete;
-
-  private:
-    rlimit old_{};
-};
-#endif
-
-void check_all(const std::vector<Case>& cases) {
-    CpuLimit limit(20);
-    for (const Case& c : cases) e2e::check_case(c);
-}
-
-// A run on scene.3ds: scene.ent is the main file, scene.map the include file.
-Case run_on(std::string label, const Bytes& bytes, int code, std::string out, std::string map,
-            std::string ent = kIntro) {
-    return e2e::scene_case(std::move(label), bytes, code, std::move(out), std::move(ent),
-                           std::move(map));
-}
-Case ok(std::string label, const Bytes& bytes, std::string map, std::string ent = kIntro) {
-    return run_on(std::move(label), bytes, 0, kConverting, std::move(map), std::move(ent));
-}
-Case fails(std::string label, const Bytes& bytes, const std::string& message, std::string map,
-           std::string ent = kIntro) {
-    return run_on(std::move(label), bytes, 1, kConverting + "\n" + message + "\n", std::move(map),
-                  std::move(ent));
-}
 
 using e2e::brush;
 using e2e::plane;
@@ -141,27 +93,29 @@ TEST(MeshBrush, WorkedExampleCube) {
                             "( 64, 64, 0 ) ( 0, 64, 64 ) ( 0, 64, 0 ) WALL 0 0 0 1.0 1.0\t\n"
                             "( 0, 64, 0 ) ( 0, 0, 64 ) ( 0, 0, 0 ) WALL 0 0 0 1.0 1.0\n"
                             "}\n";
-    check_all({ok("cube alone", scene(cube), map),
+    check_all({run_on({.label = "cube alone", .bytes = scene(cube), .map = map}),
                // After 12 triangles the toggle is back at its start: the second
                // cube gets the same planes, and the world opening is not repeated.
-               ok("two cubes", scene(cube, cube), map + map.substr(kWorld.size()))});
+               run_on({.label = "two cubes",
+                       .bytes = scene(cube, cube),
+                       .map = map + map.substr(kWorld.size())})});
 }
 
 TEST(MeshBrush, PlaneToggleRunsAcrossObjects) {
     check_all({
-        ok("12, 5 and 4 triangles",
-           scene(strip("A", 12, 100), strip("B", 5, 200), strip("C", 4, 300)),
-           kWorld +
-               brush(strip_plane(100) + strip_plane(102) + strip_plane(104) + strip_plane(106) +
-                     strip_plane(108) + strip_plane(110)) +
-               brush(strip_plane(200) + strip_plane(202) + strip_plane(204)) +
-               brush(strip_plane(301) + strip_plane(303))),
-        ok("one-triangle objects: plane, empty brush, plane",
-           scene(strip("A", 1, 10), strip("B", 1, 20), strip("C", 1, 30)),
-           kWorld + brush(strip_plane(10)) + brush() + brush(strip_plane(30))),
-        ok("after an object of 3 triangles the next one starts with a skip",
-           scene(strip("A", 3, 10), strip("B", 2, 20)),
-           kWorld + brush(strip_plane(10) + strip_plane(12)) + brush(strip_plane(21))),
+        run_on({.label = "12, 5 and 4 triangles",
+                .bytes = scene(strip("A", 12, 100), strip("B", 5, 200), strip("C", 4, 300)),
+                .map = kWorld +
+                       brush(strip_plane(100) + strip_plane(102) + strip_plane(104) +
+                             strip_plane(106) + strip_plane(108) + strip_plane(110)) +
+                       brush(strip_plane(200) + strip_plane(202) + strip_plane(204)) +
+                       brush(strip_plane(301) + strip_plane(303))}),
+        run_on({.label = "one-triangle objects: plane, empty brush, plane",
+                .bytes = scene(strip("A", 1, 10), strip("B", 1, 20), strip("C", 1, 30)),
+                .map = kWorld + brush(strip_plane(10)) + brush() + brush(strip_plane(30))}),
+        run_on({.label = "after an object of 3 triangles the next one starts with a skip",
+                .bytes = scene(strip("A", 3, 10), strip("B", 2, 20)),
+                .map = kWorld + brush(strip_plane(10) + strip_plane(12)) + brush(strip_plane(21))}),
     });
 }
 
@@ -169,8 +123,9 @@ TEST(MeshBrush, DegenerateFaces) {
     // One face (0, 1, 2); `planes` is the brush's plane when it is kept.
     auto one = [](const std::string& label, const std::vector<fx::Vec3>& v,
                   const std::string& planes) {
-        return ok(label, scene(mesh("D", v, {{0, 1, 2}})),
-                  planes.empty() ? "" : kWorld + brush(planes));
+        return run_on({.label = label,
+                       .bytes = scene(mesh("D", v, {{0, 1, 2}})),
+                       .map = planes.empty() ? "" : kWorld + brush(planes)});
     };
     const std::string dropped;
     const std::string origin = plane("0, 0, 0", "0, 0, 0", "0, 0, 0");
@@ -191,48 +146,52 @@ TEST(MeshBrush, DegenerateFaces) {
             plane("0, 0, 0", "0, -0, 0", "-0, 0, 0")),
         // Dropped faces take no part in the toggle: of t0, d, t1, t2 the planes
         // come from t0 and t2, the first and third accepted triangles.
-        ok("a dropped face does not advance the toggle",
-           scene(mesh("T",
-                      {{1, 0, 0},
-                       {1, 8, 0},
-                       {1, 0, 8},
-                       {0, 0, 0},
-                       {1, 0, 0},
-                       {2, 0, 0},
-                       {2, 0, 0},
-                       {2, 8, 0},
-                       {2, 0, 8},
-                       {3, 0, 0},
-                       {3, 8, 0},
-                       {3, 0, 8}},
-                      {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {9, 10, 11}})),
-           kWorld + brush(strip_plane(1) + strip_plane(3))),
-        ok("an object of dropped faces only writes nothing and leaves the toggle",
-           scene(strip("A", 1, 10), mesh("D", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{0, 1, 2}}),
-                 strip("C", 2, 30)),
-           kWorld + brush(strip_plane(10)) + brush(strip_plane(31))),
+        run_on({.label = "a dropped face does not advance the toggle",
+                .bytes = scene(mesh("T",
+                                    {{1, 0, 0},
+                                     {1, 8, 0},
+                                     {1, 0, 8},
+                                     {0, 0, 0},
+                                     {1, 0, 0},
+                                     {2, 0, 0},
+                                     {2, 0, 0},
+                                     {2, 8, 0},
+                                     {2, 0, 8},
+                                     {3, 0, 0},
+                                     {3, 8, 0},
+                                     {3, 0, 8}},
+                                    {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {9, 10, 11}})),
+                .map = kWorld + brush(strip_plane(1) + strip_plane(3))}),
+        run_on({.label = "an object of dropped faces only writes nothing and leaves the toggle",
+                .bytes = scene(strip("A", 1, 10),
+                               mesh("D", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{0, 1, 2}}),
+                               strip("C", 2, 30)),
+                .map = kWorld + brush(strip_plane(10)) + brush(strip_plane(31))}),
     });
 }
 
 TEST(MeshBrush, CornerOrderAndNumbers) {
     check_all({
-        ok("face (4, 5, 6) gives vertex 4, then 6, then 5",
-           scene(mesh("O",
-                      {{9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {4, 0, 0}, {0, 5, 0}, {0, 0, 6}},
-                      {{4, 5, 6}})),
-           kWorld + brush(plane("4, 0, 0", "0, 0, 6", "0, 5, 0"))),
-        ok("whole numbers: -0.4, 0.5, 2.5, 99.7, 3.5, -2.5 and (0.4, -12.6, 99.9)",
-           scene(mesh("N", {{-0.4f, 0.5f, 2.5f}, {99.7f, 3.5f, -2.5f}, {0.4f, -12.6f, 99.9f}},
-                      {{0, 1, 2}})),
-           kWorld + brush(plane("-0, 0, 2", "0, -13, 100", "100, 4, -2"))),
-        ok("large coordinates keep every digit",
-           scene(mesh("L", {{1e10f, -1e10f, 0}, {0, 0, 0}, {0, 0, 1}}, {{0, 1, 2}})),
-           kWorld + brush(plane("10000000000, -10000000000, 0", "0, 0, 1", "0, 0, 0"))),
-        ok("corners shared by faces print the same",
-           scene(mesh("S", {{0, 0, 0}, {8, 0, 0}, {0, 8, 0}, {8, 8, 0}},
-                      {{0, 1, 2}, {3, 1, 2}, {2, 1, 3}})),
-           kWorld + brush(plane("0, 0, 0", "0, 8, 0", "8, 0, 0") +
-                          plane("0, 8, 0", "8, 8, 0", "8, 0, 0"))),
+        run_on(
+            {.label = "face (4, 5, 6) gives vertex 4, then 6, then 5",
+             .bytes = scene(mesh(
+                 "O", {{9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {4, 0, 0}, {0, 5, 0}, {0, 0, 6}},
+                 {{4, 5, 6}})),
+             .map = kWorld + brush(plane("4, 0, 0", "0, 0, 6", "0, 5, 0"))}),
+        run_on({.label = "whole numbers: -0.4, 0.5, 2.5, 99.7, 3.5, -2.5 and (0.4, -12.6, 99.9)",
+                .bytes = scene(
+                    mesh("N", {{-0.4f, 0.5f, 2.5f}, {99.7f, 3.5f, -2.5f}, {0.4f, -12.6f, 99.9f}},
+                         {{0, 1, 2}})),
+                .map = kWorld + brush(plane("-0, 0, 2", "0, -13, 100", "100, 4, -2"))}),
+        run_on(
+            {.label = "large coordinates keep every digit",
+             .bytes = scene(mesh("L", {{1e10f, -1e10f, 0}, {0, 0, 0}, {0, 0, 1}}, {{0, 1, 2}})),
+             .map = kWorld + brush(plane("10000000000, -10000000000, 0", "0, 0, 1", "0, 0, 0"))}),
+        run_on({.label = "corners shared by faces print the same",
+                .bytes = scene(mesh("S", {{0, 0, 0}, {8, 0, 0}, {0, 8, 0}, {8, 8, 0}},
+                                    {{0, 1, 2}, {3, 1, 2}, {2, 1, 3}})),
+                .map = kWorld + brush(plane("0, 0, 0", "0, 8, 0", "8, 0, 0") +
+                                      plane("0, 8, 0", "8, 8, 0", "8, 0, 0"))}),
     });
 }
 
@@ -240,96 +199,115 @@ TEST(MeshBrush, MaterialGroups) {
     const std::string long79(79, 'a');
     const std::string digit79 = std::string(1, '1').append(78, 'b');
     check_all({
-        ok("Red Brick is cleaned to Red_Brick",
-           scene(strip("M", 1, 1, fx::group("Red Brick", {0}))),
-           kWorld + brush(strip_plane(1, "Red_Brick"))),
-        ok("faces without a group carry Default", scene(strip("M", 3, 1, fx::group("Stone", {0}))),
-           kWorld + brush(strip_plane(1, "Stone") + strip_plane(3))),
-        ok("the later group wins",
-           scene(strip("M", 1, 1, fx::group("First", {0}), fx::group("Second", {0}))),
-           kWorld + brush(strip_plane(1, "Second"))),
-        ok("a group with no face changes nothing", scene(strip("M", 1, 1, fx::group("Unused", {}))),
-           kWorld + brush(strip_plane(1))),
-        ok("one group names faces in any order", scene(strip("M", 3, 1, fx::group("Tile", {2, 0}))),
-           kWorld + brush(strip_plane(1, "Tile") + strip_plane(3, "Tile"))),
-        ok("names differing in case are different materials",
-           scene(strip("M", 3, 1, fx::group("wall", {0}), fx::group("WALL", {2}))),
-           kWorld + brush(strip_plane(1, "wall") + strip_plane(3, "WALL"))),
-        ok("a name that cleans to nothing prints as an empty texture",
-           scene(strip("M", 1, 1, fx::group("   ", {0}))),
-           kWorld + brush(plane("1, 0, 0", "1, 0, 8", "1, 8, 0", ""))),
-        ok("a texture name is cut to 63 characters",
-           scene(strip("M", 1, 1, fx::group(long79, {0}))),
-           kWorld + brush(strip_plane(1, std::string(63, 'a')))),
+        run_on({.label = "Red Brick is cleaned to Red_Brick",
+                .bytes = scene(strip("M", 1, 1, fx::group("Red Brick", {0}))),
+                .map = kWorld + brush(strip_plane(1, "Red_Brick"))}),
+        run_on({.label = "faces without a group carry Default",
+                .bytes = scene(strip("M", 3, 1, fx::group("Stone", {0}))),
+                .map = kWorld + brush(strip_plane(1, "Stone") + strip_plane(3))}),
+        run_on({.label = "the later group wins",
+                .bytes = scene(strip("M", 1, 1, fx::group("First", {0}), fx::group("Second", {0}))),
+                .map = kWorld + brush(strip_plane(1, "Second"))}),
+        run_on({.label = "a group with no face changes nothing",
+                .bytes = scene(strip("M", 1, 1, fx::group("Unused", {}))),
+                .map = kWorld + brush(strip_plane(1))}),
+        run_on({.label = "one group names faces in any order",
+                .bytes = scene(strip("M", 3, 1, fx::group("Tile", {2, 0}))),
+                .map = kWorld + brush(strip_plane(1, "Tile") + strip_plane(3, "Tile"))}),
+        run_on({.label = "names differing in case are different materials",
+                .bytes = scene(strip("M", 3, 1, fx::group("wall", {0}), fx::group("WALL", {2}))),
+                .map = kWorld + brush(strip_plane(1, "wall") + strip_plane(3, "WALL"))}),
+        run_on({.label = "a name that cleans to nothing prints as an empty texture",
+                .bytes = scene(strip("M", 1, 1, fx::group("   ", {0}))),
+                .map = kWorld + brush(plane("1, 0, 0", "1, 0, 8", "1, 8, 0", ""))}),
+        run_on({.label = "a texture name is cut to 63 characters",
+                .bytes = scene(strip("M", 1, 1, fx::group(long79, {0}))),
+                .map = kWorld + brush(strip_plane(1, std::string(63, 'a')))}),
         // The material name loses its leading blanks before the texture
         // name is cut from it.
-        ok("leading blanks go before the cut to 63",
-           scene(strip("M", 1, 1, fx::group("  " + std::string(70, 'c'), {0}))),
-           kWorld + brush(strip_plane(1, std::string(63, 'c')))),
-        ok("a 79-character name that gains its N is cut again",
-           scene(strip("M", 1, 1, fx::group(digit79, {0}))),
-           kWorld + brush(strip_plane(1, "N1" + std::string(61, 'b')))),
-        ok("texture names do not carry over to the next object",
-           scene(strip("A", 2, 1, fx::group("Stone", {0, 1})), pair("B", 5)),
-           kWorld + brush(strip_plane(1, "Stone")) + pair_brush(5)),
+        run_on({.label = "leading blanks go before the cut to 63",
+                .bytes = scene(strip("M", 1, 1, fx::group("  " + std::string(70, 'c'), {0}))),
+                .map = kWorld + brush(strip_plane(1, std::string(63, 'c')))}),
+        run_on({.label = "a 79-character name that gains its N is cut again",
+                .bytes = scene(strip("M", 1, 1, fx::group(digit79, {0}))),
+                .map = kWorld + brush(strip_plane(1, "N1" + std::string(61, 'b')))}),
+        run_on({.label = "texture names do not carry over to the next object",
+                .bytes = scene(strip("A", 2, 1, fx::group("Stone", {0, 1})), pair("B", 5)),
+                .map = kWorld + brush(strip_plane(1, "Stone")) + pair_brush(5)}),
     });
 }
 
 TEST(MeshObject, HiddenAndEmptyObjects) {
     Bytes bad_corner = trimesh(fx::points(kTri), fx::faces({{0, 1, 3}}));
     check_all({
-        ok("hidden after the triangle mesh: no brush",
-           scene(named("H", strip_mesh(1, 1), hidden())), ""),
-        ok("hidden before the triangle mesh: written",
-           scene(named("H", hidden(), strip_mesh(1, 1))), kWorld + brush(strip_plane(1))),
-        ok("casting no shadow changes nothing", scene(named("H", strip_mesh(1, 1), no_shadow())),
-           kWorld + brush(strip_plane(1))),
-        ok("a hidden object takes no part in the toggle",
-           scene(named("H", strip_mesh(1, 1), hidden()), strip("V", 1, 5)),
-           kWorld + brush(strip_plane(5))),
-        ok("a hidden flag stays with its own object",
-           scene(named("H", strip_mesh(2, 1), hidden()), pair("V", 5)), kWorld + pair_brush(5)),
-        ok("a hidden object's corners are not checked", scene(named("H", bad_corner, hidden())),
-           ""),
-        ok("no objects at all", scene(), ""),
-        ok("a named object with only a name", scene(named("Only")), ""),
-        ok("zero counts", scene(named("Z", trimesh(fx::points({}), fx::faces({})))), ""),
-        ok("a triangle mesh without arrays", scene(named("Z", trimesh())), ""),
-        ok("the world opening waits for the first triangle",
-           scene(named("Z", trimesh(fx::points({}), fx::faces({}))), named("E"), pair("P", 7)),
-           kWorld + pair_brush(7)),
-        ok("a light object writes no brush",
-           scene(named("Lamp", fx::light(1, 2, 3, fx::colour_f(1, 1, 1)))), "",
-           kIntro + "{\n\"classname\" light\n\"origin\" \"1 2 3\"\n\"angle\" \"0\"\n}\n"),
+        run_on({.label = "hidden after the triangle mesh: no brush",
+                .bytes = scene(named("H", strip_mesh(1, 1), hidden())),
+                .map = ""}),
+        run_on({.label = "hidden before the triangle mesh: written",
+                .bytes = scene(named("H", hidden(), strip_mesh(1, 1))),
+                .map = kWorld + brush(strip_plane(1))}),
+        run_on({.label = "casting no shadow changes nothing",
+                .bytes = scene(named("H", strip_mesh(1, 1), no_shadow())),
+                .map = kWorld + brush(strip_plane(1))}),
+        run_on({.label = "a hidden object takes no part in the toggle",
+                .bytes = scene(named("H", strip_mesh(1, 1), hidden()), strip("V", 1, 5)),
+                .map = kWorld + brush(strip_plane(5))}),
+        run_on({.label = "a hidden flag stays with its own object",
+                .bytes = scene(named("H", strip_mesh(2, 1), hidden()), pair("V", 5)),
+                .map = kWorld + pair_brush(5)}),
+        run_on({.label = "a hidden object's corners are not checked",
+                .bytes = scene(named("H", bad_corner, hidden())),
+                .map = ""}),
+        run_on({.label = "no objects at all", .bytes = scene(), .map = ""}),
+        run_on(
+            {.label = "a named object with only a name", .bytes = scene(named("Only")), .map = ""}),
+        run_on({.label = "zero counts",
+                .bytes = scene(named("Z", trimesh(fx::points({}), fx::faces({})))),
+                .map = ""}),
+        run_on({.label = "a triangle mesh without arrays",
+                .bytes = scene(named("Z", trimesh())),
+                .map = ""}),
+        run_on({.label = "the world opening waits for the first triangle",
+                .bytes = scene(named("Z", trimesh(fx::points({}), fx::faces({}))), named("E"),
+                               pair("P", 7)),
+                .map = kWorld + pair_brush(7)}),
+        run_on(
+            {.label = "a light object writes no brush",
+             .bytes = scene(named("Lamp", fx::light(1, 2, 3, fx::colour_f(1, 1, 1)))),
+             .ent = kIntro + "{\n\"classname\" light\n\"origin\" \"1 2 3\"\n\"angle\" \"0\"\n}\n",
+             .map = ""}),
     });
 }
 
 TEST(MeshObject, ArraysAndMeshChunks) {
     check_all({
-        ok("point array after the face array",
-           scene(named("P", trimesh(fx::faces({{0, 1, 2}}), fx::points(kTri)))),
-           kWorld + brush(kTriPlane)),
-        ok("two triangle meshes: only the second is written",
-           scene(named("T", strip_mesh(1, 10), strip_mesh(2, 20))),
-           kWorld + brush(strip_plane(20))),
-        ok("a second, empty triangle mesh discards the first",
-           scene(named("T", strip_mesh(1, 10), trimesh())), ""),
-        ok("a second point array replaces the first",
-           scene(named("P", trimesh(fx::points({{50, 50, 50}, {60, 0, 0}, {0, 70, 0}}),
-                                    fx::points(kTri), fx::faces({{0, 1, 2}})))),
-           kWorld + brush(kTriPlane)),
-        ok("a second face array replaces the first, groups and all",
-           scene(named("F", trimesh(fx::points(kTri), fx::faces({{0, 0, 0}}, fx::group("Old", {0})),
-                                    fx::faces({{0, 1, 2}})))),
-           kWorld + brush(kTriPlane)),
-        ok("the flags word, smoothing groups and the local matrix change nothing",
-           scene(named("X", trimesh(fx::points(kTri),
-                                    chunk(0x4120,
-                                          fx::u16(1) + fx::u16(0) + fx::u16(1) + fx::u16(2) +
-                                              fx::u16(0xFFFF),
-                                          chunk(0x4150, fx::u32(0xFFFFFFFF))),
-                                    chunk(0x4160, Bytes(48, '\x7F'))))),
-           kWorld + brush(kTriPlane)),
+        run_on({.label = "point array after the face array",
+                .bytes = scene(named("P", trimesh(fx::faces({{0, 1, 2}}), fx::points(kTri)))),
+                .map = kWorld + brush(kTriPlane)}),
+        run_on({.label = "two triangle meshes: only the second is written",
+                .bytes = scene(named("T", strip_mesh(1, 10), strip_mesh(2, 20))),
+                .map = kWorld + brush(strip_plane(20))}),
+        run_on({.label = "a second, empty triangle mesh discards the first",
+                .bytes = scene(named("T", strip_mesh(1, 10), trimesh())),
+                .map = ""}),
+        run_on(
+            {.label = "a second point array replaces the first",
+             .bytes = scene(named("P", trimesh(fx::points({{50, 50, 50}, {60, 0, 0}, {0, 70, 0}}),
+                                               fx::points(kTri), fx::faces({{0, 1, 2}})))),
+             .map = kWorld + brush(kTriPlane)}),
+        run_on({.label = "a second face array replaces the first, groups and all",
+                .bytes = scene(named("F", trimesh(fx::points(kTri),
+                                                  fx::faces({{0, 0, 0}}, fx::group("Old", {0})),
+                                                  fx::faces({{0, 1, 2}})))),
+                .map = kWorld + brush(kTriPlane)}),
+        run_on({.label = "the flags word, smoothing groups and the local matrix change nothing",
+                .bytes = scene(named("X", trimesh(fx::points(kTri),
+                                                  chunk(0x4120,
+                                                        fx::u16(1) + fx::u16(0) + fx::u16(1) +
+                                                            fx::u16(2) + fx::u16(0xFFFF),
+                                                        chunk(0x4150, fx::u32(0xFFFFFFFF))),
+                                                  chunk(0x4160, Bytes(48, '\x7F'))))),
+                .map = kWorld + brush(kTriPlane)}),
     });
 }
 
@@ -341,28 +319,57 @@ TEST(MeshFailure, IndexOutOfRange) {
         return named(name, trimesh(fx::points(kTri), fx::faces(f)));
     };
     check_all({
-        fails("corner a at the vertex count", scene(pair("A", 1), faces_of("Bad Obj", {{3, 1, 2}})),
-              err("Bad_Obj"), kWorld + pair_brush(1)),
-        fails("corner b at 65535", scene(faces_of("B", {{0, 65535, 2}})), err("B"), ""),
-        fails("corner c at the vertex count", scene(faces_of("C", {{0, 1, 3}})), err("C"), ""),
-        fails("corner c past the count, after good faces",
-              scene(faces_of("C", {{0, 1, 2}, {0, 1, 2}, {2, 1, 4}})), err("C"), ""),
-        fails("faces without any point array",
-              scene(named("NoPoints", trimesh(fx::faces({{0, 0, 0}})))), err("NoPoints"), ""),
-        ok("a later point array brings the corners into range",
-           scene(named("Late", trimesh(fx::faces({{0, 1, 2}}), fx::points(kTri)))),
-           kWorld + brush(kTriPlane)),
-        fails("a group face at the face count",
-              scene(pair("A", 1), named("G", trimesh(fx::points(kTri),
-                                                     fx::faces({{0, 1, 2}}, fx::group("M", {1}))))),
-              err("G"), kWorld + pair_brush(1)),
-        fails("a group face 65535", scene(named("G", strip_mesh(2, 1, fx::group("M", {0, 65535})))),
-              err("G"), ""),
-        fails("a group in an empty face array",
-              scene(named("G", trimesh(fx::points(kTri), fx::faces({}, fx::group("M", {0}))))),
-              err("G"), ""),
-        fails("a group face is checked even in a hidden object",
-              scene(named("G", strip_mesh(1, 1, fx::group("M", {1})), hidden())), err("G"), ""),
+        run_on({.label = "corner a at the vertex count",
+                .bytes = scene(pair("A", 1), faces_of("Bad Obj", {{3, 1, 2}})),
+                .code = 1,
+                .out = e2e::failed(err("Bad_Obj")),
+                .map = kWorld + pair_brush(1)}),
+        run_on({.label = "corner b at 65535",
+                .bytes = scene(faces_of("B", {{0, 65535, 2}})),
+                .code = 1,
+                .out = e2e::failed(err("B")),
+                .map = ""}),
+        run_on({.label = "corner c at the vertex count",
+                .bytes = scene(faces_of("C", {{0, 1, 3}})),
+                .code = 1,
+                .out = e2e::failed(err("C")),
+                .map = ""}),
+        run_on({.label = "corner c past the count, after good faces",
+                .bytes = scene(faces_of("C", {{0, 1, 2}, {0, 1, 2}, {2, 1, 4}})),
+                .code = 1,
+                .out = e2e::failed(err("C")),
+                .map = ""}),
+        run_on({.label = "faces without any point array",
+                .bytes = scene(named("NoPoints", trimesh(fx::faces({{0, 0, 0}})))),
+                .code = 1,
+                .out = e2e::failed(err("NoPoints")),
+                .map = ""}),
+        run_on({.label = "a later point array brings the corners into range",
+                .bytes = scene(named("Late", trimesh(fx::faces({{0, 1, 2}}), fx::points(kTri)))),
+                .map = kWorld + brush(kTriPlane)}),
+        run_on({.label = "a group face at the face count",
+                .bytes = scene(pair("A", 1),
+                               named("G", trimesh(fx::points(kTri),
+                                                  fx::faces({{0, 1, 2}}, fx::group("M", {1}))))),
+                .code = 1,
+                .out = e2e::failed(err("G")),
+                .map = kWorld + pair_brush(1)}),
+        run_on({.label = "a group face 65535",
+                .bytes = scene(named("G", strip_mesh(2, 1, fx::group("M", {0, 65535})))),
+                .code = 1,
+                .out = e2e::failed(err("G")),
+                .map = ""}),
+        run_on({.label = "a group in an empty face array",
+                .bytes = scene(
+                    named("G", trimesh(fx::points(kTri), fx::faces({}, fx::group("M", {0}))))),
+                .code = 1,
+                .out = e2e::failed(err("G")),
+                .map = ""}),
+        run_on({.label = "a group face is checked even in a hidden object",
+                .bytes = scene(named("G", strip_mesh(1, 1, fx::group("M", {1})), hidden())),
+                .code = 1,
+                .out = e2e::failed(err("G")),
+                .map = ""}),
     });
 }
 
@@ -383,23 +390,54 @@ TEST(MeshFailure, TruncatedFile) {
         scene(pair("A", 1), named("BeeObject", trimesh(b_points, b_faces)), named("Lamp", lamp));
     const std::string a_only = kWorld + pair_brush(1);
     check_all({
-        fails("inside an object name", cut_after(full, "Bee", 0), eof, a_only),
-        fails("right after a point array's header", cut_after(full, b_points.substr(0, 6), 0), eof,
-              a_only),
-        fails("inside a vertex count", cut_after(full, b_points.substr(0, 6), 1), eof, a_only),
-        fails("inside a point", cut_after(full, b_points.substr(0, 8), 5), eof, a_only),
-        fails("inside a face record", cut_after(full, b_faces.substr(0, 8), 3), eof, a_only),
-        fails("inside a material name", cut_after(full, "Sla", 0), eof, a_only),
-        fails("inside a group's face list", cut_after(full, fx::cstr("Slate") + fx::u16(1), 1), eof,
-              a_only),
-        fails("inside a light's position", cut_after(full, lamp.substr(0, 6), 5), eof,
-              kWorld + pair_brush(1) + brush(strip_plane(7, "Slate"))),
+        run_on({.label = "inside an object name",
+                .bytes = cut_after(full, "Bee", 0),
+                .code = 1,
+                .out = e2e::failed(eof),
+                .map = a_only}),
+        run_on({.label = "right after a point array's header",
+                .bytes = cut_after(full, b_points.substr(0, 6), 0),
+                .code = 1,
+                .out = e2e::failed(eof),
+                .map = a_only}),
+        run_on({.label = "inside a vertex count",
+                .bytes = cut_after(full, b_points.substr(0, 6), 1),
+                .code = 1,
+                .out = e2e::failed(eof),
+                .map = a_only}),
+        run_on({.label = "inside a point",
+                .bytes = cut_after(full, b_points.substr(0, 8), 5),
+                .code = 1,
+                .out = e2e::failed(eof),
+                .map = a_only}),
+        run_on({.label = "inside a face record",
+                .bytes = cut_after(full, b_faces.substr(0, 8), 3),
+                .code = 1,
+                .out = e2e::failed(eof),
+                .map = a_only}),
+        run_on({.label = "inside a material name",
+                .bytes = cut_after(full, "Sla", 0),
+                .code = 1,
+                .out = e2e::failed(eof),
+                .map = a_only}),
+        run_on({.label = "inside a group's face list",
+                .bytes = cut_after(full, fx::cstr("Slate") + fx::u16(1), 1),
+                .code = 1,
+                .out = e2e::failed(eof),
+                .map = a_only}),
+        run_on({.label = "inside a light's position",
+                .bytes = cut_after(full, lamp.substr(0, 6), 5),
+                .code = 1,
+                .out = e2e::failed(eof),
+                .map = kWorld + pair_brush(1) + brush(strip_plane(7, "Slate"))}),
         // A header that the end of the file cuts short lies inside no chunk:
         // the walks end quietly.
-        ok("inside a header", cut_after(full, fx::cstr("Lamp"), 3),
-           kWorld + pair_brush(1) + brush(strip_plane(7, "Slate"))),
-        ok("at a chunk boundary", cut_after(full, b_faces, 0),
-           kWorld + pair_brush(1) + brush(strip_plane(7, "Slate"))),
+        run_on({.label = "inside a header",
+                .bytes = cut_after(full, fx::cstr("Lamp"), 3),
+                .map = kWorld + pair_brush(1) + brush(strip_plane(7, "Slate"))}),
+        run_on({.label = "at a chunk boundary",
+                .bytes = cut_after(full, b_faces, 0),
+                .map = kWorld + pair_brush(1) + brush(strip_plane(7, "Slate"))}),
     });
 }
 
@@ -446,42 +484,52 @@ TEST(ChunkStream, HeadersAndLengths) {
     check_all({
         // 10 41 0E 00 00 00: a point array of 14 bytes; its 8 content bytes
         // hold a count of 0 and six bytes the seek skips.
-        ok("header 10 41 0E 00 00 00",
-           scene(named("H",
-                       trimesh(Bytes("\x10\x41\x0E\x00\x00\x00", 6) + fx::u16(0) + Bytes(6, '\xFF'),
-                               fx::faces({{0, 1, 2}}), fx::points(kTri)))),
-           kWorld + brush(kTriPlane)),
-        ok("a chunk of length 6 between two objects",
-           scene(pair("A", 1), chunk(0x1234, ""), pair("B", 5)),
-           kWorld + pair_brush(1) + pair_brush(5)),
-        ok("an unknown chunk is skipped, contents and all",
-           scene(pair("A", 1), chunk(0x1234, Bytes(40, '\0'), pair("Inner", 3)), pair("B", 5)),
-           kWorld + pair_brush(1) + pair_brush(5)),
-        ok("a handler that reads past its chunk",
-           scene(named("R", trimesh(raw_chunk(0x4110, 6 + 2 + 36,
-                                              fx::u16(4) + fx::point(0, 0, 0) + fx::point(8, 0, 0) +
-                                                  fx::point(0, 8, 0)),
-                                    fx::faces({{0, 1, 2}})))),
-           kWorld + brush(kTriPlane)),
-        ok("a handler that stops halfway",
-           scene(named("R",
-                       trimesh(chunk(0x4110, fx::u16(3) + fx::point(0, 0, 0) + fx::point(8, 0, 0) +
-                                                 fx::point(0, 8, 0) + Bytes(20, '\x55')),
-                               fx::faces({{0, 1, 2}})))),
-           kWorld + brush(kTriPlane)),
-        ok("an object chunk outside the mesh-data chunk is skipped",
-           chunk(0x4D4D, "", pair("A", 1)), ""),
-        ok("a mesh-data chunk inside a named object is skipped",
-           scene(named("Outer", chunk(0x3D3D, "", pair("Inner", 3)), strip_mesh(2, 5))),
-           kWorld + pair_brush(5)),
-        ok("two mesh-data chunks are both walked",
-           chunk(0x4D4D, "", chunk(0x3D3D, "", pair("A", 1)), chunk(0x3D3D, "", pair("B", 5))),
-           kWorld + pair_brush(1) + pair_brush(5)),
-        ok("an outermost chunk without mesh data", chunk(0x4D4D, "", chunk(0x1234, "")), ""),
-        ok("a chunk after the outermost chunk is never read",
-           scene(pair("A", 1)) + scene(pair("B", 5)), kWorld + pair_brush(1)),
-        ok("bytes after the outermost chunk are never read", scene(pair("A", 1)) + "\x4D",
-           kWorld + pair_brush(1)),
+        run_on({.label = "header 10 41 0E 00 00 00",
+                .bytes = scene(named("H", trimesh(Bytes("\x10\x41\x0E\x00\x00\x00", 6) +
+                                                      fx::u16(0) + Bytes(6, '\xFF'),
+                                                  fx::faces({{0, 1, 2}}), fx::points(kTri)))),
+                .map = kWorld + brush(kTriPlane)}),
+        run_on({.label = "a chunk of length 6 between two objects",
+                .bytes = scene(pair("A", 1), chunk(0x1234, ""), pair("B", 5)),
+                .map = kWorld + pair_brush(1) + pair_brush(5)}),
+        run_on({.label = "an unknown chunk is skipped, contents and all",
+                .bytes = scene(pair("A", 1), chunk(0x1234, Bytes(40, '\0'), pair("Inner", 3)),
+                               pair("B", 5)),
+                .map = kWorld + pair_brush(1) + pair_brush(5)}),
+        run_on({.label = "a handler that reads past its chunk",
+                .bytes =
+                    scene(named("R", trimesh(raw_chunk(0x4110, 6 + 2 + 36,
+                                                       fx::u16(4) + fx::point(0, 0, 0) +
+                                                           fx::point(8, 0, 0) + fx::point(0, 8, 0)),
+                                             fx::faces({{0, 1, 2}})))),
+                .map = kWorld + brush(kTriPlane)}),
+        run_on(
+            {.label = "a handler that stops halfway",
+             .bytes = scene(named(
+                 "R", trimesh(chunk(0x4110, fx::u16(3) + fx::point(0, 0, 0) + fx::point(8, 0, 0) +
+                                                fx::point(0, 8, 0) + Bytes(20, '\x55')),
+                              fx::faces({{0, 1, 2}})))),
+             .map = kWorld + brush(kTriPlane)}),
+        run_on({.label = "an object chunk outside the mesh-data chunk is skipped",
+                .bytes = chunk(0x4D4D, "", pair("A", 1)),
+                .map = ""}),
+        run_on(
+            {.label = "a mesh-data chunk inside a named object is skipped",
+             .bytes = scene(named("Outer", chunk(0x3D3D, "", pair("Inner", 3)), strip_mesh(2, 5))),
+             .map = kWorld + pair_brush(5)}),
+        run_on({.label = "two mesh-data chunks are both walked",
+                .bytes = chunk(0x4D4D, "", chunk(0x3D3D, "", pair("A", 1)),
+                               chunk(0x3D3D, "", pair("B", 5))),
+                .map = kWorld + pair_brush(1) + pair_brush(5)}),
+        run_on({.label = "an outermost chunk without mesh data",
+                .bytes = chunk(0x4D4D, "", chunk(0x1234, "")),
+                .map = ""}),
+        run_on({.label = "a chunk after the outermost chunk is never read",
+                .bytes = scene(pair("A", 1)) + scene(pair("B", 5)),
+                .map = kWorld + pair_brush(1)}),
+        run_on({.label = "bytes after the outermost chunk are never read",
+                .bytes = scene(pair("A", 1)) + "\x4D",
+                .map = kWorld + pair_brush(1)}),
     });
 }
 
@@ -490,80 +538,114 @@ TEST(ChunkStream, ChunksThatEndTheirLevel) {
     // In the original arithmetic, a length below 6 seeks back to or before
     // the chunk's own header; such a chunk ends its level instead.
     for (std::uint32_t len = 0; len < 6; ++len)
-        cases.push_back(ok("length " + std::to_string(len) + " between two objects",
-                           scene(pair("A", 1), raw_chunk(0x1234, len, ""), pair("B", 5)),
-                           kWorld + pair_brush(1)));
+        cases.push_back(
+            run_on({.label = "length " + std::to_string(len) + " between two objects",
+                    .bytes = scene(pair("A", 1), raw_chunk(0x1234, len, ""), pair("B", 5)),
+                    .map = kWorld + pair_brush(1)}));
     for (std::uint32_t len = 0; len < 6; ++len)
-        cases.push_back(ok("outermost chunk of length " + std::to_string(len),
-                           raw_chunk(0x4D4D, len, chunk(0x3D3D, "", pair("A", 1))), ""));
-    cases.push_back(ok("a group chunk of length 0 inside a face array",
-                       scene(strip("M", 1, 1, raw_chunk(0x4130, 0, ""), fx::group("Late", {0}))),
-                       kWorld + brush(strip_plane(1))));
+        cases.push_back(run_on({.label = "outermost chunk of length " + std::to_string(len),
+                                .bytes = raw_chunk(0x4D4D, len, chunk(0x3D3D, "", pair("A", 1))),
+                                .map = ""}));
+    cases.push_back(
+        run_on({.label = "a group chunk of length 0 inside a face array",
+                .bytes = scene(strip("M", 1, 1, raw_chunk(0x4130, 0, ""), fx::group("Late", {0}))),
+                .map = kWorld + brush(strip_plane(1))}));
     // A mesh-data chunk at offset 6 whose end, 6 + 0xFFFFFFFA, wraps to 0 in
     // 32 bits: not dispatched.
-    cases.push_back(ok("an end that wraps past 2^32 - 1",
-                       raw_chunk(0x4D4D, 0xFFFFFFFF, raw_chunk(0x3D3D, 0xFFFFFFFA, pair("A", 1))),
-                       ""));
     cases.push_back(
-        ok("an object whose end wraps",
-           scene(pair("A", 1), raw_chunk(0x4000, 0xFFFFFFFF, fx::cstr("W")), pair("B", 5)),
-           kWorld + pair_brush(1)));
+        run_on({.label = "an end that wraps past 2^32 - 1",
+                .bytes = raw_chunk(0x4D4D, 0xFFFFFFFF, raw_chunk(0x3D3D, 0xFFFFFFFA, pair("A", 1))),
+                .map = ""}));
+    cases.push_back(run_on(
+        {.label = "an object whose end wraps",
+         .bytes = scene(pair("A", 1), raw_chunk(0x4000, 0xFFFFFFFF, fx::cstr("W")), pair("B", 5)),
+         .map = kWorld + pair_brush(1)}));
     // A sub-chunk that runs past its parent is not dispatched, and no later
     // sibling of the same level is.
     Bytes past = raw_chunk(0x1234, 1000, "");
-    cases.push_back(ok("an unknown chunk running past the mesh-data chunk",
-                       scene(pair("A", 1), past, pair("B", 5)), kWorld + pair_brush(1)));
-    cases.push_back(ok("an object running past the mesh-data chunk",
-                       scene(pair("A", 1), raw_chunk(0x4000, 1000, fx::cstr("Long")), pair("B", 5)),
-                       kWorld + pair_brush(1)));
-    cases.push_back(ok(
-        "a group running past its face array",
-        scene(strip("M", 1, 1, raw_chunk(0x4130, 200, fx::cstr("Early") + fx::u16(1) + fx::u16(0)),
-                    fx::group("Late", {0}))),
-        kWorld + brush(strip_plane(1))));
+    cases.push_back(run_on({.label = "an unknown chunk running past the mesh-data chunk",
+                            .bytes = scene(pair("A", 1), past, pair("B", 5)),
+                            .map = kWorld + pair_brush(1)}));
+    cases.push_back(run_on(
+        {.label = "an object running past the mesh-data chunk",
+         .bytes = scene(pair("A", 1), raw_chunk(0x4000, 1000, fx::cstr("Long")), pair("B", 5)),
+         .map = kWorld + pair_brush(1)}));
+    cases.push_back(run_on(
+        {.label = "a group running past its face array",
+         .bytes = scene(strip("M", 1, 1,
+                              raw_chunk(0x4130, 200, fx::cstr("Early") + fx::u16(1) + fx::u16(0)),
+                              fx::group("Late", {0}))),
+         .map = kWorld + brush(strip_plane(1))}));
     // Lengths that overstate what the file holds: the header read at or past
     // the end of the file ends every level quietly.
-    cases.push_back(ok(
-        "every length running past the end of the file",
-        raw_chunk(0x4D4D, 0xFFFFFFF0, raw_chunk(0x3D3D, 0x7FFFFFFF, pair("A", 1) + pair("B", 5))),
-        kWorld + pair_brush(1) + pair_brush(5)));
+    cases.push_back(
+        run_on({.label = "every length running past the end of the file",
+                .bytes = raw_chunk(0x4D4D, 0xFFFFFFF0,
+                                   raw_chunk(0x3D3D, 0x7FFFFFFF, pair("A", 1) + pair("B", 5))),
+                .map = kWorld + pair_brush(1) + pair_brush(5)}));
     check_all(cases);
 }
 
 TEST(ChunkStream, NotASceneFile) {
     const std::string msg = "Error: Input file is not a 3DS file--";
     check_all({
-        fails("a mesh-data chunk first", chunk(0x3D3D, "", pair("A", 1)), msg, ""),
-        fails("an empty file", "", msg, ""),
-        fails("the tag alone", "\x4D\x4D", msg, ""),
-        fails("a header cut short", Bytes("\x4D\x4D\x20\x00\x00", 5), msg, ""),
-        fails("bytes 4D 4C", Bytes("\x4D\x4C\x06\x00\x00\x00", 6), msg, ""),
+        run_on({.label = "a mesh-data chunk first",
+                .bytes = chunk(0x3D3D, "", pair("A", 1)),
+                .code = 1,
+                .out = e2e::failed(msg),
+                .map = ""}),
+        run_on(
+            {.label = "an empty file", .bytes = "", .code = 1, .out = e2e::failed(msg), .map = ""}),
+        run_on({.label = "the tag alone",
+                .bytes = "\x4D\x4D",
+                .code = 1,
+                .out = e2e::failed(msg),
+                .map = ""}),
+        run_on({.label = "a header cut short",
+                .bytes = Bytes("\x4D\x4D\x20\x00\x00", 5),
+                .code = 1,
+                .out = e2e::failed(msg),
+                .map = ""}),
+        run_on({.label = "bytes 4D 4C",
+                .bytes = Bytes("\x4D\x4C\x06\x00\x00\x00", 6),
+                .code = 1,
+                .out = e2e::failed(msg),
+                .map = ""}),
     });
 }
 
 TEST(ChunkStream, Strings) {
     const std::string l79(79, 'L');
     check_all({
-        ok("79 characters and the terminator", scene(spot_named(fx::cstr(l79))), "",
-           kIntro + spot_entity(l79)),
-        ok("an empty name", scene(spot_named(fx::cstr(""))), "", kIntro + spot_entity("")),
+        run_on({.label = "79 characters and the terminator",
+                .bytes = scene(spot_named(fx::cstr(l79))),
+                .ent = kIntro + spot_entity(l79),
+                .map = ""}),
+        run_on({.label = "an empty name",
+                .bytes = scene(spot_named(fx::cstr(""))),
+                .ent = kIntro + spot_entity(""),
+                .map = ""}),
         // 80 bytes are taken and cut to 79 characters; the light chunk that
         // follows them directly is the object's first sub-chunk.
-        ok("80 characters without a terminator", scene(spot_named(Bytes(80, 'L'))), "",
-           kIntro + spot_entity(l79)),
+        run_on({.label = "80 characters without a terminator",
+                .bytes = scene(spot_named(Bytes(80, 'L'))),
+                .ent = kIntro + spot_entity(l79),
+                .map = ""}),
         // The 20 characters left over are read as a header that lies beyond
         // the object, so its walk ends before the light.
-        ok("100 characters: the rest stays in the stream",
-           scene(spot_named(fx::cstr(std::string(100, 'L')))), ""),
+        run_on({.label = "100 characters: the rest stays in the stream",
+                .bytes = scene(spot_named(fx::cstr(std::string(100, 'L')))),
+                .map = ""}),
         // So it is for a mesh: the terminator after 80 characters is read
         // as the start of the object's first chunk, and the mesh is lost.
-        ok("a mesh named with 80 characters and the terminator",
-           scene(strip(std::string(80, 'A'), 1, 1), strip("B", 1, 2)),
-           kWorld + brush(strip_plane(2))),
+        run_on({.label = "a mesh named with 80 characters and the terminator",
+                .bytes = scene(strip(std::string(80, 'A'), 1, 1), strip("B", 1, 2)),
+                .map = kWorld + brush(strip_plane(2))}),
         // The group's count follows its 80 name bytes directly.
-        ok("a material name without a terminator",
-           scene(strip("M", 1, 1, chunk(0x4130, Bytes(80, 'M') + fx::u16(1) + fx::u16(0)))),
-           kWorld + brush(strip_plane(1, std::string(63, 'M')))),
+        run_on({.label = "a material name without a terminator",
+                .bytes = scene(
+                    strip("M", 1, 1, chunk(0x4130, Bytes(80, 'M') + fx::u16(1) + fx::u16(0)))),
+                .map = kWorld + brush(strip_plane(1, std::string(63, 'M')))}),
     });
 }
 
@@ -599,7 +681,7 @@ TEST(MeshLarge, SixtyFiveThousandFaces) {
 
     e2e::TempDir dir;
     dir.write("scene.3ds", bytes);
-    CpuLimit limit(60);
+    e2e::CpuLimit limit(60);
     e2e::Run r = e2e::run_brennik(dir, {"scene"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, kConverting);

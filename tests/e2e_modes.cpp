@@ -15,17 +15,15 @@
 namespace {
 
 using e2e::brush;
+using e2e::check_all;
 using e2e::kConverting;
 using e2e::kIntro;
 using e2e::kWorld;
 using e2e::plane;
+using e2e::run_on;
 using fx::Bytes;
 using fx::scene;
 using fx::strip;
-
-e2e::Case ok(std::string label, const Bytes& bytes, std::string out, std::string map) {
-    return e2e::scene_case(std::move(label), bytes, 0, kConverting + out, kIntro, std::move(map));
-}
 
 std::string warning(const std::string& text) {
     return "WARNING: " + text + "\n";
@@ -140,62 +138,84 @@ TEST(Modes, Direct) {
     std::vector<e2e::Case> cases = {
         // One plane per side, from the first face of each; the second faces
         // repeat those planes and are dropped.
-        ok("faces in any order give one box", scene(cube("box_DIR_")), "",
-           kWorld + brush(kCubePlanes)),
-        ok("the keyword may stand anywhere; the first one counts", scene(cube("a_DIR_b_FAC_")), "",
-           kWorld + brush(kCubePlanes)),
-        ok("three capitals that are no keyword change nothing", scene(cube("box_TOP_")), "",
-           kWorld + brush(plane("0, 0, 0", "64, 64, 0", "0, 64, 0", "WALL") +
-                          plane("0, 0, 0", "64, 0, 64", "64, 0, 0", "WALL") +
-                          plane("64, 64, 0", "0, 64, 64", "0, 64, 0", "WALL") +
-                          plane("64, 64, 0", "0, 0, 0", "64, 0, 0", "WALL") +
-                          plane("64, 0, 64", "0, 0, 0", "0, 0, 64", "WALL") +
-                          plane("0, 64, 64", "64, 64, 0", "64, 64, 64", "WALL"))),
-        ok("a number is not read", scene(cube("box_DIR5_")),
-           warning("Cannot read the number of _DIR5_ in object box_DIR5_: direct mode takes none"),
-           kWorld + brush(kCubePlanes)),
-        ok("a face whose corners round onto one line is dropped",
-           scene(cube("box_DIR_", with_tiny, tiny_faces)),
-           warning("Dropped 1 face of object box_DIR_: corners on one line"),
-           kWorld + brush(kCubePlanes)),
+        run_on({.label = "faces in any order give one box",
+                .bytes = scene(cube("box_DIR_")),
+                .map = kWorld + brush(kCubePlanes)}),
+        run_on({.label = "the keyword may stand anywhere; the first one counts",
+                .bytes = scene(cube("a_DIR_b_FAC_")),
+                .map = kWorld + brush(kCubePlanes)}),
+        run_on({.label = "three capitals that are no keyword change nothing",
+                .bytes = scene(cube("box_TOP_")),
+                .map = kWorld + brush(plane("0, 0, 0", "64, 64, 0", "0, 64, 0", "WALL") +
+                                      plane("0, 0, 0", "64, 0, 64", "64, 0, 0", "WALL") +
+                                      plane("64, 64, 0", "0, 64, 64", "0, 64, 0", "WALL") +
+                                      plane("64, 64, 0", "0, 0, 0", "64, 0, 0", "WALL") +
+                                      plane("64, 0, 64", "0, 0, 0", "0, 0, 64", "WALL") +
+                                      plane("0, 64, 64", "64, 64, 0", "64, 64, 64", "WALL"))}),
+        run_on({.label = "a number is not read",
+                .bytes = scene(cube("box_DIR5_")),
+                .out = kConverting + warning("Cannot read the number of _DIR5_ in object "
+                                             "box_DIR5_: direct mode takes none"),
+                .map = kWorld + brush(kCubePlanes)}),
+        run_on(
+            {.label = "a face whose corners round onto one line is dropped",
+             .bytes = scene(cube("box_DIR_", with_tiny, tiny_faces)),
+             .out = kConverting + warning("Dropped 1 face of object box_DIR_: corners on one line"),
+             .map = kWorld + brush(kCubePlanes)}),
         // The corner at (64, 64, 64) pushed in to the centre: every face is a
         // plane of its own except where the dent makes two of them meet, and
         // the back side (y = 64) touches the solid behind the dent's planes
         // only along an edge, so it is no side of the brush and is left out.
-        ok("a mesh that is not convex keeps its brush, with a warning",
-           scene(cube("dent_DIR_", dented, fx::cube_faces())),
-           warning("Object dent_DIR_ is not convex: the compiler will cut its brush to the "
-                   "convex shape"),
-           kWorld + brush(plane("0, 0, 0", "64, 64, 0", "0, 64, 0", "WALL") +
-                          plane("0, 0, 64", "32, 32, 32", "64, 0, 64", "WALL") +
-                          plane("32, 32, 32", "0, 0, 64", "0, 64, 64", "WALL") +
-                          plane("0, 0, 0", "64, 0, 64", "64, 0, 0", "WALL") +
-                          plane("32, 32, 32", "64, 0, 0", "64, 0, 64", "WALL") +
-                          plane("0, 64, 0", "0, 0, 64", "0, 0, 0", "WALL"))),
-        ok("a single face makes no brush",
-           scene(fx::mesh_object("tri_DIR_", {{0, 0, 0}, {8, 0, 0}, {0, 8, 0}}, {{0, 1, 2}})),
-           warning("Left out 1 brush of object tri_DIR_: fewer than 4 planes"), ""),
+        run_on({.label = "a mesh that is not convex keeps its brush, with a warning",
+                .bytes = scene(cube("dent_DIR_", dented, fx::cube_faces())),
+                .out = kConverting +
+                       warning(
+                           "Object dent_DIR_ is not convex: the compiler will cut its brush to the "
+                           "convex shape"),
+                .map = kWorld + brush(plane("0, 0, 0", "64, 64, 0", "0, 64, 0", "WALL") +
+                                      plane("0, 0, 64", "32, 32, 32", "64, 0, 64", "WALL") +
+                                      plane("32, 32, 32", "0, 0, 64", "0, 64, 64", "WALL") +
+                                      plane("0, 0, 0", "64, 0, 64", "64, 0, 0", "WALL") +
+                                      plane("32, 32, 32", "64, 0, 0", "64, 0, 64", "WALL") +
+                                      plane("0, 64, 0", "0, 0, 64", "0, 0, 0", "WALL"))}),
+        run_on({.label = "a single face makes no brush",
+                .bytes = scene(
+                    fx::mesh_object("tri_DIR_", {{0, 0, 0}, {8, 0, 0}, {0, 8, 0}}, {{0, 1, 2}})),
+                .out = kConverting +
+                       warning("Left out 1 brush of object tri_DIR_: fewer than 4 planes"),
+                .map = ""}),
         // An open box: five sides do not close a solid.
-        ok("an open mesh makes no brush", scene(cube("open_DIR_", fx::cube_points(), open_faces)),
-           warning("Left out 1 brush of object open_DIR_: its planes do not close a solid"), ""),
+        run_on({.label = "an open mesh makes no brush",
+                .bytes = scene(cube("open_DIR_", fx::cube_points(), open_faces)),
+                .out = kConverting +
+                       warning(
+                           "Left out 1 brush of object open_DIR_: its planes do not close a solid"),
+                .map = ""}),
         // A valley of four faces, bent the wrong way for a solid: its brush
         // is left out, so there is nothing for the compiler to cut.
-        ok("an open mesh that is not convex makes no brush and no convexity warning",
-           scene(fx::mesh_object(
-               "valley_DIR_",
-               {{0, 0, 0}, {64, 0, -32}, {64, 64, -16}, {0, 64, 0}, {128, 0, 0}, {128, 64, 40}},
-               {{0, 1, 2}, {2, 3, 0}, {1, 4, 5}, {5, 2, 1}})),
-           warning("Left out 1 brush of object valley_DIR_: its planes do not close a solid"), ""),
+        run_on(
+            {.label = "an open mesh that is not convex makes no brush and no convexity warning",
+             .bytes = scene(fx::mesh_object(
+                 "valley_DIR_",
+                 {{0, 0, 0}, {64, 0, -32}, {64, 64, -16}, {0, 64, 0}, {128, 0, 0}, {128, 64, 40}},
+                 {{0, 1, 2}, {2, 3, 0}, {1, 4, 5}, {5, 2, 1}})),
+             .out =
+                 kConverting +
+                 warning("Left out 1 brush of object valley_DIR_: its planes do not close a solid"),
+             .map = ""}),
         // 520 sides and the base: past the 512 planes that a brush may have.
-        ok("a closed mesh of more planes than a brush may have makes no brush",
-           scene(fx::mesh_object("cone_DIR_", cone_points, cone_faces)),
-           warning("Left out 1 brush of object cone_DIR_: more than 512 planes"), ""),
+        run_on({.label = "a closed mesh of more planes than a brush may have makes no brush",
+                .bytes = scene(fx::mesh_object("cone_DIR_", cone_points, cone_faces)),
+                .out = kConverting +
+                       warning("Left out 1 brush of object cone_DIR_: more than 512 planes"),
+                .map = ""}),
         // The warnings name the object as cleaned; the keyword comes from the
         // name as the file holds it.
-        ok("the keyword is read before the name is cleaned", scene(cube("my box_DIR_")), "",
-           kWorld + brush(kCubePlanes)),
+        run_on({.label = "the keyword is read before the name is cleaned",
+                .bytes = scene(cube("my box_DIR_")),
+                .map = kWorld + brush(kCubePlanes)}),
     };
-    for (const e2e::Case& c : cases) e2e::check_case(c);
+    check_all(cases);
 }
 
 // Two cubes in one object, the second 128 units along x: `gap` 0 makes
@@ -228,8 +248,9 @@ std::string shifted_cube_planes() {
 }
 
 TEST(Modes, DirectMakesABrushPerPart) {
-    e2e::check_case(ok("two cubes that share no edge are two brushes", two_cubes("boxes_DIR_"), "",
-                       kWorld + brush(kCubePlanes) + brush(shifted_cube_planes())));
+    e2e::check_case(run_on({.label = "two cubes that share no edge are two brushes",
+                            .bytes = two_cubes("boxes_DIR_"),
+                            .map = kWorld + brush(kCubePlanes) + brush(shifted_cube_planes())}));
 }
 
 TEST(Modes, Solid) {
@@ -253,23 +274,34 @@ TEST(Modes, Solid) {
     const Bytes l_shape = scene(fx::mesh_object("l_SOL_", l_points, l_faces,
                                                 fx::group("WALL", fx::all_faces(l_faces.size()))));
     std::vector<e2e::Case> cases = {
-        ok("a convex mesh gives the one brush of direct mode", scene(cube("box_SOL_")), "",
-           kWorld + brush(kCubePlanes)),
-        ok("two loose cubes are two brushes", two_cubes("boxes_SOL_"), "",
-           kWorld + brush(kCubePlanes) + brush(shifted_cube_planes())),
-        ok("a number is not read", scene(cube("box_SOL3_")),
-           warning("Cannot read the number of _SOL3_ in object box_SOL3_: solid mode takes none"),
-           kWorld + brush(kCubePlanes)),
+        run_on({.label = "a convex mesh gives the one brush of direct mode",
+                .bytes = scene(cube("box_SOL_")),
+                .map = kWorld + brush(kCubePlanes)}),
+        run_on({.label = "two loose cubes are two brushes",
+                .bytes = two_cubes("boxes_SOL_"),
+                .map = kWorld + brush(kCubePlanes) + brush(shifted_cube_planes())}),
+        run_on(
+            {.label = "a number is not read",
+             .bytes = scene(cube("box_SOL3_")),
+             .out =
+                 kConverting +
+                 warning(
+                     "Cannot read the number of _SOL3_ in object box_SOL3_: solid mode takes none"),
+             .map = kWorld + brush(kCubePlanes)}),
         // The open side's two triangles are missing: their four edges are
         // used one way only.
-        ok("a part that is not closed is left out, its unbalanced edges counted",
-           scene(cube("open_SOL_", fx::cube_points(), open_faces)),
-           warning("Left out 1 part of object open_SOL_: not closed (4 edges)"), ""),
-        ok("a closed part facing in bounds nothing and is left out",
-           scene(cube("inv_SOL_", fx::cube_points(), inside_out)),
-           warning("Left out 1 part of object inv_SOL_: turned inside out"), ""),
+        run_on({.label = "a part that is not closed is left out, its unbalanced edges counted",
+                .bytes = scene(cube("open_SOL_", fx::cube_points(), open_faces)),
+                .out = kConverting +
+                       warning("Left out 1 part of object open_SOL_: not closed (4 edges)"),
+                .map = ""}),
+        run_on(
+            {.label = "a closed part facing in bounds nothing and is left out",
+             .bytes = scene(cube("inv_SOL_", fx::cube_points(), inside_out)),
+             .out = kConverting + warning("Left out 1 part of object inv_SOL_: turned inside out"),
+             .map = ""}),
     };
-    for (const e2e::Case& c : cases) e2e::check_case(c);
+    check_all(cases);
 
     // The L takes two brushes, each a box whose planes are faces' planes or
     // the plane of the notch's side carried through.
@@ -300,64 +332,85 @@ TEST(Modes, FaceExtrusionAndHeightField) {
                                       plane("64, 0, 0", "0, 64, 0", "21, 21, -16") +
                                       plane("0, 0, 0", "64, 0, 0", "21, 21, -16"));
     std::vector<e2e::Case> cases = {
-        ok("face: a pyramid 16 units deep", one_face("t_FAC_"), "", kWorld + pyramid),
-        ok("face: a thickness of 0 is no thickness", one_face("t_FAC0_"),
-           warning("Cannot read the number of _FAC0_ in object t_FAC0_, using 16"),
-           kWorld + pyramid),
+        run_on({.label = "face: a pyramid 16 units deep",
+                .bytes = one_face("t_FAC_"),
+                .map = kWorld + pyramid}),
+        run_on({.label = "face: a thickness of 0 is no thickness",
+                .bytes = one_face("t_FAC0_"),
+                .out = kConverting +
+                       warning("Cannot read the number of _FAC0_ in object t_FAC0_, using 16"),
+                .map = kWorld + pyramid}),
         // Sides through each edge and the moved copy of the edge's first
         // corner in (x, y, z) order; the back plane faces down.
-        ok("normal: a prism 16 units deep", one_face("t_NEX_"), "",
-           kWorld + brush(kFacePlane + plane("0, 64, 0", "0, 0, 0", "0, 0, -16") +
-                          plane("64, 0, 0", "0, 64, 0", "0, 64, -16") +
-                          plane("0, 0, 0", "64, 0, 0", "0, 0, -16") +
-                          plane("64, 0, -16", "0, 64, -16", "0, 0, -16"))),
+        run_on({.label = "normal: a prism 16 units deep",
+                .bytes = one_face("t_NEX_"),
+                .map = kWorld + brush(kFacePlane + plane("0, 64, 0", "0, 0, 0", "0, 0, -16") +
+                                      plane("64, 0, 0", "0, 64, 0", "0, 64, -16") +
+                                      plane("0, 0, 0", "64, 0, 0", "0, 0, -16") +
+                                      plane("64, 0, -16", "0, 64, -16", "0, 0, -16"))}),
         // The corners move 8 units along the plane's normal (-1, -1, 4) / 18^0.5;
         // the two prisms share the side on the diagonal, each facing its way.
-        ok("normal: neighbours share their side", tilted("q_NEX8_"), "",
-           kWorld +
-               brush(plane("0, 0, 0", "64, 64, 32", "64, 0, 16") +
-                     plane("64, 64, 32", "0, 0, 0", "2, 2, -8") +
-                     plane("64, 0, 16", "64, 64, 32", "66, 2, 8") +
-                     plane("0, 0, 0", "64, 0, 16", "2, 2, -8") +
-                     plane("66, 2, 8", "66, 66, 24", "2, 2, -8")) +
-               brush(plane("64, 64, 32", "0, 0, 0", "0, 64, 16") +
-                     plane("0, 0, 0", "64, 64, 32", "2, 2, -8") +
-                     plane("0, 64, 16", "0, 0, 0", "2, 2, -8") +
-                     plane("64, 64, 32", "0, 64, 16", "2, 66, 8") +
-                     plane("2, 66, 8", "2, 2, -8", "66, 66, 24"))),
+        run_on({.label = "normal: neighbours share their side",
+                .bytes = tilted("q_NEX8_"),
+                .map = kWorld +
+                       brush(plane("0, 0, 0", "64, 64, 32", "64, 0, 16") +
+                             plane("64, 64, 32", "0, 0, 0", "2, 2, -8") +
+                             plane("64, 0, 16", "64, 64, 32", "66, 2, 8") +
+                             plane("0, 0, 0", "64, 0, 16", "2, 2, -8") +
+                             plane("66, 2, 8", "66, 66, 24", "2, 2, -8")) +
+                       brush(plane("64, 64, 32", "0, 0, 0", "0, 64, 16") +
+                             plane("0, 0, 0", "64, 64, 32", "2, 2, -8") +
+                             plane("0, 64, 16", "0, 0, 0", "2, 2, -8") +
+                             plane("64, 64, 32", "0, 64, 16", "2, 66, 8") +
+                             plane("2, 66, 8", "2, 2, -8", "66, 66, 24"))}),
         // Upright sides, and a cap 4 below the lowest z, 0.
-        ok("height field: upright prisms down to the cap", tilted("q_HFC4_"), "",
-           kWorld +
-               brush(plane("0, 0, 0", "64, 64, 32", "64, 0, 16") +
-                     plane("64, 64, 32", "0, 0, 0", "0, 0, -1") +
-                     plane("64, 0, 16", "64, 64, 32", "64, 0, 15") +
-                     plane("0, 0, 0", "64, 0, 16", "0, 0, -1") +
-                     plane("64, 0, -4", "64, 64, -4", "0, 0, -4")) +
-               brush(plane("64, 64, 32", "0, 0, 0", "0, 64, 16") +
-                     plane("0, 0, 0", "64, 64, 32", "0, 0, -1") +
-                     plane("0, 64, 16", "0, 0, 0", "0, 0, -1") +
-                     plane("64, 64, 32", "0, 64, 16", "0, 64, 15") +
-                     plane("0, 64, -4", "0, 0, -4", "64, 64, -4"))),
-        ok("height field: a cap 8 below a flat face", one_face("t_HFC8_"), "",
-           kWorld + brush(kFacePlane + plane("0, 64, 0", "0, 0, 0", "0, 0, -1") +
-                          plane("64, 0, 0", "0, 64, 0", "0, 64, -1") +
-                          plane("0, 0, 0", "64, 0, 0", "0, 0, -1") +
-                          plane("64, 0, -8", "0, 64, -8", "0, 0, -8"))),
-        ok("height field: a face on its own cap has no room", one_face("t_HFC_"),
-           warning("Left out 1 brush of object t_HFC_: no room inside its planes"), ""),
-        ok("height field: the minus sign is read before the name is cleaned", one_face("t_HFC-8_"),
-           warning("Left out 1 brush of object t_HFC_8_: no room inside its planes"), ""),
-        ok("height field along x: a face parallel to x is dropped", one_face("t_HEW_"),
-           warning("Dropped 1 face of object t_HEW_: parallel to the x axis"), ""),
-        ok("height field along y: the same", one_face("t_HNS_"),
-           warning("Dropped 1 face of object t_HNS_: parallel to the y axis"), ""),
+        run_on({.label = "height field: upright prisms down to the cap",
+                .bytes = tilted("q_HFC4_"),
+                .map = kWorld +
+                       brush(plane("0, 0, 0", "64, 64, 32", "64, 0, 16") +
+                             plane("64, 64, 32", "0, 0, 0", "0, 0, -1") +
+                             plane("64, 0, 16", "64, 64, 32", "64, 0, 15") +
+                             plane("0, 0, 0", "64, 0, 16", "0, 0, -1") +
+                             plane("64, 0, -4", "64, 64, -4", "0, 0, -4")) +
+                       brush(plane("64, 64, 32", "0, 0, 0", "0, 64, 16") +
+                             plane("0, 0, 0", "64, 64, 32", "0, 0, -1") +
+                             plane("0, 64, 16", "0, 0, 0", "0, 0, -1") +
+                             plane("64, 64, 32", "0, 64, 16", "0, 64, 15") +
+                             plane("0, 64, -4", "0, 0, -4", "64, 64, -4"))}),
+        run_on({.label = "height field: a cap 8 below a flat face",
+                .bytes = one_face("t_HFC8_"),
+                .map = kWorld + brush(kFacePlane + plane("0, 64, 0", "0, 0, 0", "0, 0, -1") +
+                                      plane("64, 0, 0", "0, 64, 0", "0, 64, -1") +
+                                      plane("0, 0, 0", "64, 0, 0", "0, 0, -1") +
+                                      plane("64, 0, -8", "0, 64, -8", "0, 0, -8"))}),
+        run_on({.label = "height field: a face on its own cap has no room",
+                .bytes = one_face("t_HFC_"),
+                .out = kConverting +
+                       warning("Left out 1 brush of object t_HFC_: no room inside its planes"),
+                .map = ""}),
+        run_on({.label = "height field: the minus sign is read before the name is cleaned",
+                .bytes = one_face("t_HFC-8_"),
+                .out = kConverting +
+                       warning("Left out 1 brush of object t_HFC_8_: no room inside its planes"),
+                .map = ""}),
+        run_on({.label = "height field along x: a face parallel to x is dropped",
+                .bytes = one_face("t_HEW_"),
+                .out = kConverting +
+                       warning("Dropped 1 face of object t_HEW_: parallel to the x axis"),
+                .map = ""}),
+        run_on({.label = "height field along y: the same",
+                .bytes = one_face("t_HNS_"),
+                .out = kConverting +
+                       warning("Dropped 1 face of object t_HNS_: parallel to the y axis"),
+                .map = ""}),
     };
-    for (const e2e::Case& c : cases) e2e::check_case(c);
+    check_all(cases);
 }
 
 // What a run prints, whatever it writes.
 e2e::Case says(std::string label, const Bytes& bytes, std::string out) {
-    e2e::Case c = e2e::scene_case(std::move(label), bytes, 0, kConverting + out, kIntro, "");
+    e2e::Case c = e2e::run_on(
+        {.label = std::move(label), .bytes = bytes, .out = kConverting + out, .map = ""});
     c.checks.resize(1); // the main file; the brushes are another table's
     return c;
 }
@@ -373,30 +426,41 @@ TEST(Modes, FacesWithoutAreaAreCounted) {
     mixed_faces.insert(mixed_faces.end(), {{8, 8, 8}, {0, 8, 6}, {9, 10, 11}});
     const std::vector<fx::Tri> many(65535, fx::Tri{0, 1, 2});
     std::vector<e2e::Case> cases = {
-        ok("a face of one point", scene(fx::mesh_object("pt_FAC_", {{5, 5, 5}}, {{0, 0, 0}})),
-           warning("Dropped 1 face of object pt_FAC_: corners on one line"), ""),
-        ok("the largest object, every face on one line",
-           scene(fx::mesh_object("line_NEX_", line, many)),
-           warning("Dropped 65535 faces of object line_NEX_: corners on one line"), ""),
-        ok("faces without area as given and after rounding count together",
-           scene(cube("box_DIR_", mixed, mixed_faces)),
-           warning("Dropped 3 faces of object box_DIR_: corners on one line"),
-           kWorld + brush(kCubePlanes)),
-        ok("a bad number is still reported",
-           scene(fx::mesh_object("line_FAC0_", line, {{0, 1, 2}})),
-           warning("Cannot read the number of _FAC0_ in object line_FAC0_, using 16") +
-               warning("Dropped 1 face of object line_FAC0_: corners on one line"),
-           ""),
+        run_on(
+            {.label = "a face of one point",
+             .bytes = scene(fx::mesh_object("pt_FAC_", {{5, 5, 5}}, {{0, 0, 0}})),
+             .out = kConverting + warning("Dropped 1 face of object pt_FAC_: corners on one line"),
+             .map = ""}),
+        run_on({.label = "the largest object, every face on one line",
+                .bytes = scene(fx::mesh_object("line_NEX_", line, many)),
+                .out = kConverting +
+                       warning("Dropped 65535 faces of object line_NEX_: corners on one line"),
+                .map = ""}),
+        run_on({.label = "faces without area as given and after rounding count together",
+                .bytes = scene(cube("box_DIR_", mixed, mixed_faces)),
+                .out = kConverting +
+                       warning("Dropped 3 faces of object box_DIR_: corners on one line"),
+                .map = kWorld + brush(kCubePlanes)}),
+        run_on({.label = "a bad number is still reported",
+                .bytes = scene(fx::mesh_object("line_FAC0_", line, {{0, 1, 2}})),
+                .out = kConverting +
+                       warning("Cannot read the number of _FAC0_ in object line_FAC0_, using 16") +
+                       warning("Dropped 1 face of object line_FAC0_: corners on one line"),
+                .map = ""}),
         // As in the default conversion, such an object moves the toggle by
         // none of its faces: C's planes come from its 2nd triangle on.
-        ok("between default objects the toggle stays",
-           scene(strip("A", 3, 10), fx::mesh_object("line_DIR_", line, {{0, 1, 2}, {2, 1, 0}}),
-                 strip("C", 3, 30)),
-           warning("Dropped 2 faces of object line_DIR_: corners on one line"),
-           kWorld + brush(strip_plane(10) + strip_plane(12)) + brush(strip_plane(31))),
-        ok("without a keyword nothing is said", scene(fx::mesh_object("line", line, many)), "", ""),
+        run_on({.label = "between default objects the toggle stays",
+                .bytes = scene(strip("A", 3, 10),
+                               fx::mesh_object("line_DIR_", line, {{0, 1, 2}, {2, 1, 0}}),
+                               strip("C", 3, 30)),
+                .out = kConverting +
+                       warning("Dropped 2 faces of object line_DIR_: corners on one line"),
+                .map = kWorld + brush(strip_plane(10) + strip_plane(12)) + brush(strip_plane(31))}),
+        run_on({.label = "without a keyword nothing is said",
+                .bytes = scene(fx::mesh_object("line", line, many)),
+                .map = ""}),
     };
-    for (const e2e::Case& c : cases) e2e::check_case(c);
+    check_all(cases);
 }
 
 // Two copies of the triangle (0, 0, 0), (64, 0, 0), (0, 64, 0), 4 apart
@@ -414,23 +478,29 @@ TEST(Modes, BrushesThatReachThroughTheObject) {
     const std::string upper = plane("0, 0, 4", "0, 64, 4", "64, 0, 4");
     const std::string lower = plane("0, 0, 0", "64, 0, 0", "0, 64, 0");
     std::vector<e2e::Case> cases = {
-        ok("face mode: the warning, and the brushes as they are", two_sides("two_FAC_"),
-           warning("2 faces of object two_FAC_ reach through it at depth 16: use _FAC4_ or less"),
-           kWorld +
-               brush(upper + plane("0, 64, 4", "0, 0, 4", "21, 21, -12") +
-                     plane("64, 0, 4", "0, 64, 4", "21, 21, -12") +
-                     plane("0, 0, 4", "64, 0, 4", "21, 21, -12")) +
-               brush(lower + plane("64, 0, 0", "0, 0, 0", "21, 21, 16") +
-                     plane("0, 64, 0", "64, 0, 0", "21, 21, 16") +
-                     plane("0, 0, 0", "0, 64, 0", "21, 21, 16"))),
-        ok("face mode: as deep as the object is thick", two_sides("two_FAC4_"), "",
-           kWorld +
-               brush(upper + plane("0, 64, 4", "0, 0, 4", "21, 21, 0") +
-                     plane("64, 0, 4", "0, 64, 4", "21, 21, 0") +
-                     plane("0, 0, 4", "64, 0, 4", "21, 21, 0")) +
-               brush(lower + plane("64, 0, 0", "0, 0, 0", "21, 21, 4") +
-                     plane("0, 64, 0", "64, 0, 0", "21, 21, 4") +
-                     plane("0, 0, 0", "0, 64, 0", "21, 21, 4"))),
+        run_on(
+            {.label = "face mode: the warning, and the brushes as they are",
+             .bytes = two_sides("two_FAC_"),
+             .out =
+                 kConverting +
+                 warning(
+                     "2 faces of object two_FAC_ reach through it at depth 16: use _FAC4_ or less"),
+             .map = kWorld +
+                    brush(upper + plane("0, 64, 4", "0, 0, 4", "21, 21, -12") +
+                          plane("64, 0, 4", "0, 64, 4", "21, 21, -12") +
+                          plane("0, 0, 4", "64, 0, 4", "21, 21, -12")) +
+                    brush(lower + plane("64, 0, 0", "0, 0, 0", "21, 21, 16") +
+                          plane("0, 64, 0", "64, 0, 0", "21, 21, 16") +
+                          plane("0, 0, 0", "0, 64, 0", "21, 21, 16"))}),
+        run_on({.label = "face mode: as deep as the object is thick",
+                .bytes = two_sides("two_FAC4_"),
+                .map = kWorld +
+                       brush(upper + plane("0, 64, 4", "0, 0, 4", "21, 21, 0") +
+                             plane("64, 0, 4", "0, 64, 4", "21, 21, 0") +
+                             plane("0, 0, 4", "64, 0, 4", "21, 21, 0")) +
+                       brush(lower + plane("64, 0, 0", "0, 0, 0", "21, 21, 4") +
+                             plane("0, 64, 0", "64, 0, 0", "21, 21, 4") +
+                             plane("0, 0, 0", "0, 64, 0", "21, 21, 4"))}),
         says(
             "normal mode, a unit deeper", two_sides("two_NEX5_"),
             warning("2 faces of object two_NEX5_ reach through it at depth 5: use _NEX4_ or less")),
@@ -464,7 +534,7 @@ TEST(Modes, BrushesThatReachThroughTheObject) {
              warning(
                  "1 face of object one_FAC_ reaches through it at depth 16: use _FAC4_ or less")),
     };
-    for (const e2e::Case& c : cases) e2e::check_case(c);
+    check_all(cases);
 }
 
 } // namespace
