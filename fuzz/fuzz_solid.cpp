@@ -406,10 +406,12 @@ double area(const exact::Polytope& p) {
 // judges how far they stand out of the solid and overlap as solid mode
 // allows: a piece too thin for the compiler goes into a neighbour whose
 // brush then holds at most a unit, or four times the thin piece, more than
-// the two (README, solid mode), and a thin piece holds less than a
-// sixteenth of its surface. So each brush may carry max(1, area / 4) of
-// excess; beyond that, or with any part of the solid that no brush holds
-// (when `whole` and nothing was left out), the brushes are wrong.
+// the two, standing out of the solid or overlapping a neighbour (README,
+// solid mode), and a thin piece holds less than a sixteenth of its surface.
+// So each brush may stand out and overlap the others by max(1, area / 4)
+// (it may then reach a little beyond the faces' bounds); beyond that, or
+// with any part of the solid that no brush holds (when `whole` and nothing
+// was left out), the brushes are wrong.
 void check_exact(const std::vector<modes::Face>& faces, const modes::Built& b,
                  const exact::Region& solid, bool whole) {
     const mpq_class volume = exact::volume(solid);
@@ -417,12 +419,14 @@ void check_exact(const std::vector<modes::Face>& faces, const modes::Built& b,
     std::erase_if(found, [](const std::string& s) {
         return s.starts_with("the brushes' volumes add up to") ||
                s.find(" lies partly outside the solid") != std::string::npos ||
+               s.find(" has a corner beyond the faces' bounding box") != std::string::npos ||
                (s.starts_with("brushes ") && s.find(" share ") != std::string::npos);
     });
     std::vector<exact::Body> bodies;
+    std::vector<mpq_class> excess;
+    std::vector<double> allowed;
     std::uint32_t first = 0;
-    mpq_class outside = 0, inside = 0, overlap = 0;
-    double allowed = 0;
+    mpq_class inside = 0;
     for (std::uint32_t end : b.ends) {
         bodies.push_back(
             exact::body(std::span<const modes::Plane>(b.planes.data() + first, end - first)));
@@ -430,31 +434,33 @@ void check_exact(const std::vector<modes::Face>& faces, const modes::Built& b,
         const exact::Body& body = bodies.back();
         const mpq_class in = exact::inside(body, solid);
         inside += in;
-        outside += exact::volume(body.shape) - in;
-        allowed += std::max(1.0, area(body.shape) / 4);
+        excess.push_back(exact::volume(body.shape) - in);
+        allowed.push_back(std::max(1.0, area(body.shape) / 4));
     }
     for (std::size_t i = 0; i < bodies.size(); ++i)
         for (std::size_t j = i + 1; j < bodies.size(); ++j) {
             const mpq_class shared = exact::overlap(bodies[i], bodies[j]);
             if (sgn(shared) == 0) continue;
-            overlap += shared;
+            excess[i] += shared;
+            excess[j] += shared;
             // What the two hold twice inside the solid counts once.
             std::vector<exact::Half> both = bodies[i].halves;
             both.insert(both.end(), bodies[j].halves.begin(), bodies[j].halves.end());
             inside -= exact::inside(exact::body(std::move(both)), solid);
         }
     char line[256];
-    if (mpq_class(outside + overlap).get_d() > allowed) {
-        std::snprintf(line, sizeof line,
-                      "the brushes stand out of the solid by %g and overlap by %g, more than the "
-                      "%g that absorbed thin pieces may add\n",
-                      outside.get_d(), overlap.get_d(), allowed);
-        found.push_back(line);
-    }
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        if (excess[i].get_d() > allowed[i]) {
+            std::snprintf(line, sizeof line,
+                          "brush %zu stands out of the solid and overlaps others by %g, more "
+                          "than the %g that an absorbed thin piece may add",
+                          i, excess[i].get_d(), allowed[i]);
+            found.push_back(line);
+        }
     // Only pairs are taken out: where three brushes overlap, the brushes
-    // may seem to hold less than they do, which the excess bound keeps rare.
+    // may seem to hold less than they do, which the bound above keeps rare.
     if (whole && !any_left_out(b) && inside < volume) {
-        std::snprintf(line, sizeof line, "the brushes hold %.17g of the solid's %.17g: a hole\n",
+        std::snprintf(line, sizeof line, "the brushes hold %.17g of the solid's %.17g: a hole",
                       inside.get_d(), volume.get_d());
         found.push_back(line);
     }
