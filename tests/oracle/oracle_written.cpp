@@ -15,7 +15,7 @@
 
 namespace oracle {
 // Test names and failure messages show the scene by its name.
-void PrintTo(const SceneDef& scene, std::ostream* os) {
+static void PrintTo(const SceneDef& scene, std::ostream* os) {
     *os << scene.name;
 }
 } // namespace oracle
