@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <iterator>
@@ -32,12 +31,14 @@
 #include "e2e.h"
 #include "fixture.h"
 #include "qbsp.h"
+#include "read_file.h"
 
 extern char** environ;
 
 namespace {
 
 using fx::Bytes;
+using fx::read_file;
 using fx::Tri;
 using fx::Vec3;
 
@@ -742,11 +743,6 @@ TEST_P(AssimpOnly, DefaultConversionOfTheSameRoomMakesOpenBrushes) {
 INSTANTIATE_TEST_SUITE_P(Room, AssimpOnly, ::testing::Values(std::nullopt), assimp_case);
 
 // ---- the modes example ------------------------------------------------------
-
-std::string read_file(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 TEST(ModesExample, CommittedSceneIsWhatTheGeneratorWrites) {
     e2e::TempDir dir;

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "read_file.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -57,9 +59,7 @@ void TempDir::write(const std::string& name, const std::string& bytes) const {
 }
 
 std::optional<std::string> TempDir::read(const std::string& name) const {
-    std::ifstream f(file(name), std::ios::binary);
-    if (!f) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(f), {});
+    return fx::read_file_if(file(name));
 }
 
 std::string native_path(const std::string& path) {

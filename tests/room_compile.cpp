@@ -3,8 +3,7 @@
 // brush or plane, a leak or a missing texture, and the id compiler fills
 // all three hulls: the player start stands in empty space for the point
 // hull, the player's hull and the large monsters' hull.
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 
 #include "e2e.h"
 #include "qbsp.h"
+#include "read_file.h"
 
 namespace {
 
@@ -20,10 +20,10 @@ class RoomCompiles : public testing::TestWithParam<qbsp::Compiler> {};
 TEST_P(RoomCompiles, EveryHullFilledNothingReported) {
     if (std::string why = qbsp::unavailable(GetParam()); !why.empty()) GTEST_SKIP() << why;
 
-    std::ifstream scene(ROOM_3DS, std::ios::binary);
+    std::optional<std::string> scene = fx::read_file_if(ROOM_3DS);
     ASSERT_TRUE(scene) << "cannot read " << ROOM_3DS;
     e2e::TempDir dir;
-    dir.write("room.3ds", std::string(std::istreambuf_iterator<char>(scene), {}));
+    dir.write("room.3ds", *scene);
     e2e::Run run = e2e::run_brennik(dir, {"room"});
     ASSERT_EQ(run.code, 0) << run.out;
     std::string map = dir.read("room.map").value_or("") + dir.read("room.ent").value_or("");

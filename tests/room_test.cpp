@@ -10,7 +10,6 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -20,8 +19,11 @@
 #include <gtest/gtest.h>
 
 #include "e2e.h"
+#include "read_file.h"
 
 namespace {
+
+using fx::read_file;
 
 // ---- geometry -------------------------------------------------------------
 
@@ -226,12 +228,6 @@ std::optional<Vec> origin(const Entity& e) {
 }
 
 // ---- running the generator and brennik ------------------------------------
-
-std::string read_file(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw std::runtime_error("cannot read " + path);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 int run_make_room(const e2e::TempDir& dir, const std::string& out) {
     return e2e::run_program(MAKE_ROOM_EXE, {out}, dir.path()).code;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "abort_of.h"
 #include "fixture.h"
 #include "kaldor/chunk.h"
 #include "kaldor/driver.h"
@@ -50,11 +51,9 @@ Parsed parse(const Bytes& bytes) {
     if (!kaldor::open_input(input.path())) throw std::runtime_error("cannot open input");
     if (!kaldor::drv.out.open(main_file.path(), "w")) throw std::runtime_error("cannot open out");
     testing::internal::CaptureStdout();
-    try {
-        kaldor::parse_file();
-    } catch (const torvell::Abort& abort) {
-        r.code = abort.code;
-        r.text = abort.text;
+    if (std::optional<torvell::Abort> abort = fx::abort_of([] { kaldor::parse_file(); })) {
+        r.code = abort->code;
+        r.text = abort->text;
     }
     r.out = testing::internal::GetCapturedStdout();
     for (const MatProp& m : kaldor::drv.mprop_list) r.mprops.push_back(m);

@@ -1,5 +1,5 @@
-// The word splitter, the file-name and identifier utilities, the failure
-// text, and the optimizer's setting checks and output names.
+// The file-name and identifier utilities, the failure text, and the
+// optimizer's setting checks and output names.
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kaldor/driver.h"
-#include "kaldor/kaldor.h"
+#include "abort_of.h"
+#include "read_file.h"
 #include "temp_file.h"
 #include "torvell/abort.h"
 #include "torvell/names.h"
@@ -24,89 +24,16 @@
 namespace {
 
 namespace fs = std::filesystem;
+using fx::failure_of;
+using fx::read_file;
 
-// Every module's state back to its start, so that no test sees another's
-// read position or settings.
+// The optimizer's state back to its start, so that no test sees another's
+// settings or file names.
 class NamesTest : public testing::Test {
   protected:
-    void SetUp() override { kaldor::reset_all(); }
-    void TearDown() override { kaldor::reset_all(); }
+    void SetUp() override { torvell::opt_reset(); }
+    void TearDown() override { torvell::opt_reset(); }
 };
-
-// ---- parse_string -------------------------------------------------------
-
-// The words of a text up to the first empty one.
-std::vector<std::string> words(const std::string& text) {
-    std::vector<std::string> out;
-    for (const char* w = kaldor::parse_string(text.c_str()); w[0] != '\0';
-         w = kaldor::parse_string(nullptr))
-        out.emplace_back(w);
-    return out;
-}
-
-struct WordsRow {
-    const char* label;
-    std::string text;
-    std::vector<std::string> words;
-};
-
-using ParseStringTest = NamesTest;
-
-TEST_F(ParseStringTest, SplitsIntoWords) {
-    const std::string long_word(1000, 'w');
-    const std::string long_quoted = std::string(300, 'a') + " \t " + std::string(300, 'b');
-    const std::vector<WordsRow> rows = {
-        {"empty text", "", {}},
-        {"white space only", " \t\n\v\f\r  ", {}},
-        {"blank separated", "scene out", {"scene", "out"}},
-        {"every white space separates", "a\tb\nc\vd\fe\rf", {"a", "b", "c", "d", "e", "f"}},
-        {"leading and trailing blanks", "   scene   ", {"scene"}},
-        {"quoted word keeps its blanks", "\"my scene\" out", {"my scene", "out"}},
-        {"word right after closing quote", "\"quoted\"next", {"quoted", "next"}},
-        {"two quoted words touching", "\"a b\"\"c d\"", {"a b", "c d"}},
-        {"unclosed quote takes the rest", "x \"rest of  the text", {"x", "rest of  the text"}},
-        {"quote inside a word is a character", "ab\"cd ef", {"ab\"cd", "ef"}},
-        {"empty quoted word ends the list", "a \"\" b", {"a"}},
-        {"empty quoted word first", "\"\" a b", {}},
-        {"bytes above 127 are no white space",
-         "a\xA0"
-         "b \x85x",
-         {"a\xA0"
-          "b",
-          "\x85x"}},
-        {"a word of 1000 characters", "x " + long_word + " y", {"x", long_word, "y"}},
-        {"a quoted word of 606 characters", "\"" + long_quoted + "\"", {long_quoted}},
-    };
-    for (const WordsRow& r : rows) {
-        SCOPED_TRACE(r.label);
-        EXPECT_EQ(words(r.text), r.words);
-    }
-}
-
-TEST_F(ParseStringTest, UsedUpTextKeepsGivingEmptyWords) {
-    const std::string text = "one \"two";
-    EXPECT_STREQ(kaldor::parse_string(text.c_str()), "one");
-    EXPECT_STREQ(kaldor::parse_string(nullptr), "two");
-    for (int i = 0; i < 3; ++i) EXPECT_STREQ(kaldor::parse_string(nullptr), "");
-}
-
-TEST_F(ParseStringTest, WordsAfterAnEmptyQuotedWordAreStillThere) {
-    // The empty word is only the caller's end mark; the read position has
-    // moved past both quotes.
-    const std::string text = "a \"\" b";
-    EXPECT_STREQ(kaldor::parse_string(text.c_str()), "a");
-    EXPECT_STREQ(kaldor::parse_string(nullptr), "");
-    EXPECT_STREQ(kaldor::parse_string(nullptr), "b");
-    EXPECT_STREQ(kaldor::parse_string(nullptr), "");
-}
-
-TEST_F(ParseStringTest, NewTextRestartsTheReadPosition) {
-    const std::string first = "a b c", second = "x y";
-    EXPECT_STREQ(kaldor::parse_string(first.c_str()), "a");
-    EXPECT_STREQ(kaldor::parse_string(second.c_str()), "x");
-    EXPECT_STREQ(kaldor::parse_string(nullptr), "y");
-    EXPECT_STREQ(kaldor::parse_string(nullptr), "");
-}
 
 // ---- add_ext ------------------------------------------------------------
 
@@ -246,20 +173,10 @@ TEST(CleanupName, DigitPrefixFitsAnArrayWithRoomForIt) {
 // ---- abortmsg -----------------------------------------------------------
 
 TEST(AbortMsg, MessageStandsBetweenTwoNewlines) {
-    try {
-        torvell::abortmsg("No input file specified", 1);
-        FAIL() << "abortmsg returned";
-    } catch (const torvell::Abort& a) {
-        EXPECT_EQ(a.code, 1);
-        EXPECT_EQ(a.text, "\nNo input file specified\n");
-    }
-    try {
-        torvell::abortmsg("Too many file names specified.\n", 3);
-        FAIL() << "abortmsg returned";
-    } catch (const torvell::Abort& a) {
-        EXPECT_EQ(a.code, 3);
-        EXPECT_EQ(a.text, "\nToo many file names specified.\n\n");
-    }
+    EXPECT_EQ(failure_of([] { torvell::abortmsg("No input file specified", 1); }),
+              "\nNo input file specified\n");
+    EXPECT_EQ(failure_of([] { torvell::abortmsg("Too many file names specified.\n", 3); }, 3),
+              "\nToo many file names specified.\n\n");
 }
 
 // ---- optimizer settings -------------------------------------------------
@@ -304,13 +221,7 @@ TEST_F(OptSettingsTest, RangeChecks) {
             EXPECT_NO_THROW(r.call());
             continue;
         }
-        try {
-            r.call();
-            ADD_FAILURE() << "accepted";
-        } catch (const torvell::Abort& a) {
-            EXPECT_EQ(a.code, 1);
-            EXPECT_EQ(a.text, refusal_text(r.refusal));
-        }
+        EXPECT_EQ(failure_of(r.call), refusal_text(r.refusal));
     }
 }
 
@@ -338,11 +249,6 @@ class ScratchDir {
     fs::path path_;
 };
 
-std::string slurp(const std::string& name) {
-    std::ifstream f(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 using OptFnameTest = NamesTest;
 
 TEST_F(OptFnameTest, IncludeNameIsMainNameWithExtensionMap) {
@@ -362,7 +268,7 @@ TEST_F(OptFnameTest, IncludeNameIsMainNameWithExtensionMap) {
     };
     for (const auto& [main_name, inc_name] : rows) {
         SCOPED_TRACE(main_name);
-        kaldor::reset_all();
+        torvell::opt_reset();
         torvell::opt_set_format(1);
         EXPECT_NO_THROW(torvell::opt_set_fname(main_name, ""));
         EXPECT_EQ(torvell::opt_out_file(), main_name);
@@ -374,15 +280,10 @@ TEST_F(OptFnameTest, EqualNamesAreRefusedIgnoringLetterCase) {
     for (const char* main_name :
          {"out.map", "out.MAP", "OUT.Map", "dir.v2/out.map", "../x.mAp", "..\\x.map"}) {
         SCOPED_TRACE(main_name);
-        kaldor::reset_all();
+        torvell::opt_reset();
         torvell::opt_set_format(1);
-        try {
-            torvell::opt_set_fname(main_name, "");
-            ADD_FAILURE() << "accepted";
-        } catch (const torvell::Abort& a) {
-            EXPECT_EQ(a.code, 1);
-            EXPECT_EQ(a.text, "\nMain file and include file cannot have the same name\n");
-        }
+        EXPECT_EQ(failure_of([&] { torvell::opt_set_fname(main_name, ""); }),
+                  "\nMain file and include file cannot have the same name\n");
     }
 }
 
@@ -396,9 +297,9 @@ TEST_F(OptFnameTest, NamingTouchesNoFileAndCreatingEmptiesBoth) {
     { std::ofstream(dir.file("scene.map")) << "old brushes"; }
     torvell::opt_create_files();
     EXPECT_TRUE(fs::exists(main_name));
-    EXPECT_EQ(slurp(main_name), "");
+    EXPECT_EQ(read_file(main_name), "");
     EXPECT_TRUE(fs::exists(dir.file("scene.map")));
-    EXPECT_EQ(slurp(dir.file("scene.map")), "");
+    EXPECT_EQ(read_file(dir.file("scene.map")), "");
 }
 
 TEST_F(OptFnameTest, RefusedNamesTouchNoFile) {
@@ -406,7 +307,7 @@ TEST_F(OptFnameTest, RefusedNamesTouchNoFile) {
     { std::ofstream(dir.file("out.MAP")) << "keep"; }
     torvell::opt_set_format(1);
     EXPECT_THROW(torvell::opt_set_fname(dir.file("out.MAP"), ""), torvell::Abort);
-    EXPECT_EQ(slurp(dir.file("out.MAP")), "keep");
+    EXPECT_EQ(read_file(dir.file("out.MAP")), "keep");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.MAP"});
 }
 
@@ -415,28 +316,18 @@ TEST_F(OptFnameTest, UncreatableFilesGiveTheirNames) {
     torvell::opt_set_format(1);
     const std::string missing = dir.file("nodir/out.ent");
     torvell::opt_set_fname(missing, "");
-    try {
-        torvell::opt_create_files();
-        ADD_FAILURE() << "created " << missing;
-    } catch (const torvell::Abort& a) {
-        EXPECT_EQ(a.code, 1);
-        EXPECT_EQ(a.text, "Cannot open output file " + missing + "\n");
-    }
+    EXPECT_EQ(failure_of([] { torvell::opt_create_files(); }),
+              "Cannot open output file " + missing + "\n");
 
     // The include name is a directory: the main file is left, empty.
     fs::create_directory(dir.file("out.map"));
-    kaldor::reset_all();
+    torvell::opt_reset();
     torvell::opt_set_format(1);
     torvell::opt_set_fname(dir.file("out.ent"), "");
-    try {
-        torvell::opt_create_files();
-        ADD_FAILURE() << "created " << dir.file("out.map");
-    } catch (const torvell::Abort& a) {
-        EXPECT_EQ(a.code, 1);
-        EXPECT_EQ(a.text, "Cannot open output file " + dir.file("out.map") + "\n");
-    }
+    EXPECT_EQ(failure_of([] { torvell::opt_create_files(); }),
+              "Cannot open output file " + dir.file("out.map") + "\n");
     EXPECT_TRUE(fs::exists(dir.file("out.ent")));
-    EXPECT_EQ(slurp(dir.file("out.ent")), "");
+    EXPECT_EQ(read_file(dir.file("out.ent")), "");
 }
 
 } // namespace

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "abort_of.h"
 #include "fixture.h"
 #include "kaldor/chunk.h"
 #include "kaldor/driver.h"
 #include "kaldor/kaldor.h"
 #include "temp_file.h"
-#include "torvell/abort.h"
 
 namespace {
 
@@ -42,16 +42,7 @@ class Input {
     fx::TempFile file_;
 };
 
-// The text that a failure would print, or "" when f returns normally.
-template <class F> std::string failure_of(F&& f) {
-    try {
-        f();
-    } catch (const torvell::Abort& a) {
-        EXPECT_EQ(a.code, 1);
-        return a.text;
-    }
-    return "";
-}
+using fx::failure_of;
 
 const std::string kEof = "\nError: Unexpected end of input file\n";
 

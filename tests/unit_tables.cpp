@@ -9,14 +9,13 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "read_file.h"
 #include "temp_file.h"
 #include "torvell/inspect.h"
 #include "torvell/torvell.h"
@@ -377,8 +376,7 @@ TEST_F(Tables, AWrittenObjectReleasesItsTables) {
     opt_set_texture("B");
     EXPECT_EQ(opt_tables().tsize, 1u);
     torvell::opt_close();
-    std::ifstream f(dir / "o.map", std::ios::binary);
-    std::string map(std::istreambuf_iterator<char>(f), {});
+    std::string map = fx::read_file((dir / "o.map").string());
     EXPECT_EQ(map, "{\n\"classname\" \"worldspawn\"\n\"wad\" \"gfx\\medieval.wad\"\n"
                    "{\t\n( 0, 0, 0 ) ( 1, 0, 0 ) ( 0, 1, 0 ) A 0 0 0 1.0 1.0\n}\n");
     std::error_code ec;

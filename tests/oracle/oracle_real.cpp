@@ -4,8 +4,6 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,13 +12,9 @@
 
 #include "e2e.h"
 #include "oracle/oracle.h"
+#include "read_file.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 bool ends_with_3ds(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) {
@@ -34,7 +28,7 @@ bool ends_with_3ds(std::string s) {
 bool is_unnamed_scene(const std::string& path) {
     std::size_t slash = path.find_last_of('/');
     if (path.find('.', slash == std::string::npos ? 0 : slash) != std::string::npos) return false;
-    std::string b = slurp(path);
+    std::string b = fx::read_file_if(path).value_or("");
     if (b.size() < 6 || b[0] != 0x4D || b[1] != 0x4D) return false;
     auto u = [&](std::size_t i) {
         return static_cast<std::size_t>(static_cast<unsigned char>(b[i]));
@@ -87,7 +81,7 @@ TEST_P(RealFile, MatchesOracle) {
     if (path.empty())
         GTEST_SKIP() << "assimp-testmodels is not installed: no scene files to check "
                         "(apt-get install -y assimp-testmodels)";
-    std::string bytes = slurp(path);
+    std::string bytes = fx::read_file(path);
     oracle::Prediction p = oracle::predict(bytes);
     ASSERT_TRUE(p.modelled) << path << ": " << p.why;
     const oracle::Expected& want = p.expected;

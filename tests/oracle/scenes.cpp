@@ -3,8 +3,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include <lib3ds/camera.h>
 #include <lib3ds/file.h>
@@ -12,6 +10,8 @@
 #include <lib3ds/material.h>
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
+
+#include "read_file.h"
 
 namespace oracle {
 
@@ -409,8 +409,7 @@ std::string write_scene(const SceneDef& scene, const std::string& path) {
     Lib3dsBool ok = lib3ds_file_save(f, path.c_str());
     lib3ds_file_free(f);
     if (!ok) return {};
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return fx::read_file_if(path).value_or("");
 }
 
 } // namespace oracle
