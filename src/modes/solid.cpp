@@ -25,8 +25,9 @@ namespace modes {
 namespace {
 
 // Side tests the parts of one object may take, together, before the rest
-// are left out (a few seconds), and as many again for merging.
-constexpr std::uint64_t kBudget = 150'000'000;
+// are left out (about a second), as many again for joining them, once more
+// for carving their hollows, and again for merging.
+constexpr std::uint64_t kBudget = 200'000'000;
 // Splitting planes tried at each cell.
 constexpr std::size_t kCandidates = 12;
 
@@ -908,6 +909,9 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
     std::vector<Polytope> hollows;          // cells enclosed by parts facing in
     std::vector<std::uint32_t> hollow_part; // per hollow cell: which hollow part
     std::uint32_t hollow_parts = 0;
+    // Joining and carving have a budget of their own.
+    const std::uint64_t join_budget = kBudget + kBudget;
+    bool joins_late = false;
     for (std::size_t part = 0; part < parts.ends.size(); ++part) {
         const std::uint32_t begin = part == 0 ? 0 : parts.ends[part - 1];
         std::span<const std::uint32_t> fs(parts.faces.data() + begin, parts.ends[part] - begin);
@@ -1025,7 +1029,14 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
             piece_box.clear();
             piece_box.push_back(bounds_of(sv.g, c));
             pieces.push_back(std::move(c));
-            for (std::size_t i = 0; i < earlier && !pieces.empty(); ++i) {
+            for (std::size_t i = 0; i < earlier && !pieces.empty() && !joins_late; ++i) {
+                if (sv.g.tests > join_budget) {
+                    // Out of time: what is left is written as it is, over
+                    // the earlier parts, and the part is reported.
+                    joins_late = true;
+                    ++out.too_complex_parts;
+                    break;
+                }
                 next.clear();
                 next_box.clear();
                 for (std::size_t k = 0; k < pieces.size(); ++k) {
@@ -1047,6 +1058,7 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
     // solid: it is a part turned inside out.
     if (hollow_parts > 0) {
         std::vector<bool> carves(hollow_parts, false);
+        bool carves_late = false;
         std::vector<Polytope> next, carved, pieces;
         // The bounds of each hollow cell and of each piece, worked out once.
         std::vector<Bounds> hollow_box, piece_box, next_box;
@@ -1057,6 +1069,12 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
             piece_box.push_back(bounds_of(sv.g, c));
             pieces.push_back(std::move(c));
             for (std::size_t h = 0; h < hollows.size(); ++h) {
+                if (sv.g.tests > join_budget + kBudget) {
+                    // Out of time: the hollows not yet carved are left out.
+                    if (!carves_late) ++out.too_complex_parts;
+                    carves_late = true;
+                    break;
+                }
                 next.clear();
                 next_box.clear();
                 for (std::size_t k = 0; k < pieces.size(); ++k) {
@@ -1076,7 +1094,8 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
             for (Polytope& p : pieces) carved.push_back(std::move(p));
         }
         solid.swap(carved);
-        for (bool c : carves) out.inside_out_parts += c ? 0 : 1;
+        if (!carves_late)
+            for (bool c : carves) out.inside_out_parts += c ? 0 : 1;
     }
     merge_cells(sv, solid, lo, hi);
     absorb_thin(sv, solid, lo, hi);
