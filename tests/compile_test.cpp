@@ -30,6 +30,7 @@
 
 #include "e2e.h"
 #include "fixture.h"
+#include "map.h"
 #include "qbsp.h"
 #include "read_file.h"
 
@@ -362,12 +363,7 @@ std::string compiler_case(const testing::TestParamInfo<qbsp::Compiler>& p) {
 
 // The number of brushes in the map's world: blocks of planes.
 std::size_t world_brushes(const std::string& map) {
-    std::size_t n = 0;
-    for (std::size_t at = map.find("\n{"); at != std::string::npos; at = map.find("\n{", at + 1)) {
-        std::size_t next = map.find('\n', at + 1);
-        if (next != std::string::npos && map.compare(next + 1, 1, "(") == 0) ++n;
-    }
-    return n;
+    return qmap::filled_brushes(map);
 }
 
 constexpr std::size_t kRoomBrushes = 6;
@@ -663,24 +659,12 @@ std::optional<Converted> convert_assimp_room(const std::string& assimp,
 // parts, and its distance along it.
 std::vector<std::size_t> distinct_planes(const std::string& map) {
     std::vector<std::size_t> counts;
-    std::set<std::array<long long, 4>> planes;
-    std::istringstream in(map);
-    std::string line;
-    bool in_brush = false;
-    while (std::getline(in, line)) {
-        if (line.rfind("{", 0) == 0) {
-            planes.clear();
-            in_brush = true;
-        } else if (line.rfind("}", 0) == 0 && in_brush) {
-            if (!planes.empty()) counts.push_back(planes.size());
-            in_brush = false;
-        } else if (line.rfind("(", 0) == 0) {
-            long long p[3][3];
-            if (std::sscanf(line.c_str(),
-                            "( %lld, %lld, %lld ) ( %lld, %lld, %lld ) ( %lld, %lld, %lld )",
-                            &p[0][0], &p[0][1], &p[0][2], &p[1][0], &p[1][1], &p[1][2], &p[2][0],
-                            &p[2][1], &p[2][2]) != 9)
-                continue;
+    for (const qmap::Brush& brush : qmap::all_brushes(map)) {
+        std::set<std::array<long long, 4>> planes;
+        for (const qmap::Plane& plane : brush) {
+            std::optional<std::array<std::array<std::int64_t, 3>, 3>> q = qmap::whole(plane);
+            if (!q) continue;
+            const std::array<std::array<std::int64_t, 3>, 3>& p = *q;
             long long u[3], w[3];
             for (std::size_t i = 0; i < 3; ++i) {
                 u[i] = p[0][i] - p[1][i];
@@ -693,6 +677,7 @@ std::vector<std::size_t> distinct_planes(const std::string& map) {
             for (long long& c : n) c /= g;
             planes.insert({n[0], n[1], n[2], n[0] * p[1][0] + n[1] * p[1][1] + n[2] * p[1][2]});
         }
+        if (!planes.empty()) counts.push_back(planes.size());
     }
     return counts;
 }

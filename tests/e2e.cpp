@@ -258,7 +258,7 @@ Run run_brennik(const TempDir& dir, const std::vector<std::string>& args,
     return run_program(BRENNIK_EXE, args, dir.path(), kaldor);
 }
 
-void check_case(const Case& c) {
+void check_case(const Case& c, const Written& written) {
     SCOPED_TRACE(c.label);
     // The run's directory is one level below a private one, so that a name
     // that climbs out of it ("..\\scene" on Windows) still names a file of
@@ -274,6 +274,7 @@ void check_case(const Case& c) {
     EXPECT_EQ(r.code, c.code);
     EXPECT_EQ(r.out, c.out);
     std::set<std::string> checked;
+    std::map<std::string, std::string> files;
     for (const FileCheck& fc : c.checks) {
         checked.insert(fc.name);
         std::optional<std::string> got = dir.read(run + fc.name);
@@ -283,12 +284,14 @@ void check_case(const Case& c) {
             ADD_FAILURE() << fc.name << " is missing";
         } else {
             EXPECT_EQ(*got, fc.content) << "in " << fc.name;
+            files[fc.name] = std::move(*got);
         }
     }
     for (const auto& [name, bytes] : c.files) {
         if (checked.count(name) != 0) continue;
         EXPECT_EQ(dir.read(run + name), std::optional<std::string>(bytes)) << name << " changed";
     }
+    if (written) written(files);
 }
 
 Case run_on(SceneRun run) {
@@ -301,9 +304,9 @@ Case run_on(SceneRun run) {
                 {exact("scene.ent", std::move(run.ent)), exact("scene.map", std::move(run.map))}};
 }
 
-void check_all(const std::vector<Case>& cases) {
+void check_all(const std::vector<Case>& cases, const Written& written) {
     CpuLimit limit(20);
-    for (const Case& c : cases) check_case(c);
+    for (const Case& c : cases) check_case(c, written);
 }
 
 #ifdef _WIN32

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -91,9 +93,6 @@ struct Case {
     std::vector<FileCheck> checks;
 };
 
-// Checks every case of a table, each child's CPU time bounded by CpuLimit.
-void check_all(const std::vector<Case>& cases);
-
 // Bounds the CPU time of every child started while it lives, so that a
 // walk that never moves forward fails its case instead of hanging. Windows
 // has no such limit; there ctest's time limit catches a hang.
@@ -148,7 +147,13 @@ inline void PrintTo(const Case& c, std::ostream* os) {
 // Runs the case and reports every difference through GoogleTest. The run's
 // directory is a subdirectory of a fresh one, and names are relative to it:
 // one that climbs out with ".." still stays within this case's files.
-void check_case(const Case& c);
+// `written`, when given, then sees every file that the case checks and the
+// run left, by name: for properties of what a run writes beyond its bytes.
+using Written = std::function<void(const std::map<std::string, std::string>& files)>;
+void check_case(const Case& c, const Written& written = {});
+
+// Checks every case of a table, each child's CPU time bounded by CpuLimit.
+void check_all(const std::vector<Case>& cases, const Written& written = {});
 
 // The entity of an omni light and of a spotlight; `origin` is the text
 // between the quotes of the origin key.

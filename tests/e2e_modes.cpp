@@ -4,18 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "e2e.h"
 #include "fixture.h"
+#include "map.h"
+#include "modes/modes.h"
 
 namespace {
 
 using e2e::brush;
-using e2e::check_all;
 using e2e::kConverting;
 using e2e::kIntro;
 using e2e::kWorld;
@@ -24,6 +28,33 @@ using e2e::run_on;
 using fx::Bytes;
 using fx::scene;
 using fx::strip;
+
+// Every brush of the joined map (the include file, then the main file)
+// passes the modes' own brush check, as a compiler needs of it.
+void expect_brushes_pass(const std::string& map) {
+    for (const qmap::Brush& brush : qmap::all_brushes(map)) {
+        std::vector<modes::Plane> planes;
+        for (const qmap::Plane& plane : brush) {
+            std::optional<std::array<std::array<std::int64_t, 3>, 3>> p = qmap::whole(plane);
+            ASSERT_TRUE(p) << "a point that is not a whole number";
+            modes::Plane m{};
+            for (std::size_t k = 0; k < 3; ++k)
+                for (std::size_t i = 0; i < 3; ++i) m.p[k][i] = (*p)[k][i];
+            planes.push_back(m);
+        }
+        EXPECT_EQ(modes::check_brush(planes), modes::Reason::ok)
+            << "a brush of " << planes.size() << " planes";
+    }
+}
+
+// Checks every case, and every brush that a case writes.
+void check_modes(const std::vector<e2e::Case>& cases) {
+    e2e::check_all(cases, [](const std::map<std::string, std::string>& files) {
+        auto map = files.find("scene.map"), ent = files.find("scene.ent");
+        if (map == files.end() || map->second.empty() || ent == files.end()) return;
+        expect_brushes_pass(map->second + ent->second);
+    });
+}
 
 std::string warning(const std::string& text) {
     return "WARNING: " + text + "\n";
@@ -144,14 +175,6 @@ TEST(Modes, Direct) {
         run_on({.label = "the keyword may stand anywhere; the first one counts",
                 .bytes = scene(cube("a_DIR_b_FAC_")),
                 .map = kWorld + brush(kCubePlanes)}),
-        run_on({.label = "three capitals that are no keyword change nothing",
-                .bytes = scene(cube("box_TOP_")),
-                .map = kWorld + brush(plane("0, 0, 0", "64, 64, 0", "0, 64, 0", "WALL") +
-                                      plane("0, 0, 0", "64, 0, 64", "64, 0, 0", "WALL") +
-                                      plane("64, 64, 0", "0, 64, 64", "0, 64, 0", "WALL") +
-                                      plane("64, 64, 0", "0, 0, 0", "64, 0, 0", "WALL") +
-                                      plane("64, 0, 64", "0, 0, 0", "0, 0, 64", "WALL") +
-                                      plane("0, 64, 64", "64, 64, 0", "64, 64, 64", "WALL"))}),
         run_on({.label = "a number is not read",
                 .bytes = scene(cube("box_DIR5_")),
                 .out = kConverting + warning("Cannot read the number of _DIR5_ in object "
@@ -215,7 +238,19 @@ TEST(Modes, Direct) {
                 .bytes = scene(cube("my box_DIR_")),
                 .map = kWorld + brush(kCubePlanes)}),
     };
-    check_all(cases);
+    check_modes(cases);
+    // Objects without a keyword: their brushes are the default writer's,
+    // which the brush check does not judge.
+    e2e::check_all({
+        run_on({.label = "three capitals that are no keyword change nothing",
+                .bytes = scene(cube("box_TOP_")),
+                .map = kWorld + brush(plane("0, 0, 0", "64, 64, 0", "0, 64, 0", "WALL") +
+                                      plane("0, 0, 0", "64, 0, 64", "64, 0, 0", "WALL") +
+                                      plane("64, 64, 0", "0, 64, 64", "0, 64, 0", "WALL") +
+                                      plane("64, 64, 0", "0, 0, 0", "64, 0, 0", "WALL") +
+                                      plane("64, 0, 64", "0, 0, 0", "0, 0, 64", "WALL") +
+                                      plane("0, 64, 64", "64, 64, 0", "64, 64, 64", "WALL"))}),
+    });
 }
 
 // Two cubes in one object, the second 128 units along x: `gap` 0 makes
@@ -248,9 +283,9 @@ std::string shifted_cube_planes() {
 }
 
 TEST(Modes, DirectMakesABrushPerPart) {
-    e2e::check_case(run_on({.label = "two cubes that share no edge are two brushes",
-                            .bytes = two_cubes("boxes_DIR_"),
-                            .map = kWorld + brush(kCubePlanes) + brush(shifted_cube_planes())}));
+    check_modes({run_on({.label = "two cubes that share no edge are two brushes",
+                         .bytes = two_cubes("boxes_DIR_"),
+                         .map = kWorld + brush(kCubePlanes) + brush(shifted_cube_planes())})});
 }
 
 TEST(Modes, Solid) {
@@ -280,14 +315,11 @@ TEST(Modes, Solid) {
         run_on({.label = "two loose cubes are two brushes",
                 .bytes = two_cubes("boxes_SOL_"),
                 .map = kWorld + brush(kCubePlanes) + brush(shifted_cube_planes())}),
-        run_on(
-            {.label = "a number is not read",
-             .bytes = scene(cube("box_SOL3_")),
-             .out =
-                 kConverting +
-                 warning(
-                     "Cannot read the number of _SOL3_ in object box_SOL3_: solid mode takes none"),
-             .map = kWorld + brush(kCubePlanes)}),
+        run_on({.label = "a number is not read",
+                .bytes = scene(cube("box_SOL3_")),
+                .out = kConverting + warning("Cannot read the number of _SOL3_ in object "
+                                             "box_SOL3_: solid mode takes none"),
+                .map = kWorld + brush(kCubePlanes)}),
         // The open side's two triangles are missing: their four edges are
         // used one way only.
         run_on({.label = "a part that is not closed is left out, its unbalanced edges counted",
@@ -301,7 +333,7 @@ TEST(Modes, Solid) {
              .out = kConverting + warning("Left out 1 part of object inv_SOL_: turned inside out"),
              .map = ""}),
     };
-    check_all(cases);
+    check_modes(cases);
 
     // The L takes two brushes, each a box whose planes are faces' planes or
     // the plane of the notch's side carried through.
@@ -404,7 +436,7 @@ TEST(Modes, FaceExtrusionAndHeightField) {
                        warning("Dropped 1 face of object t_HNS_: parallel to the y axis"),
                 .map = ""}),
     };
-    check_all(cases);
+    check_modes(cases);
 }
 
 // What a run prints, whatever it writes.
@@ -449,6 +481,13 @@ TEST(Modes, FacesWithoutAreaAreCounted) {
                 .map = ""}),
         // As in the default conversion, such an object moves the toggle by
         // none of its faces: C's planes come from its 2nd triangle on.
+        run_on({.label = "without a keyword nothing is said",
+                .bytes = scene(fx::mesh_object("line", line, many)),
+                .map = ""}),
+    };
+    check_modes(cases);
+    // Beside default objects, whose brushes the brush check does not judge.
+    e2e::check_all({
         run_on({.label = "between default objects the toggle stays",
                 .bytes = scene(strip("A", 3, 10),
                                fx::mesh_object("line_DIR_", line, {{0, 1, 2}, {2, 1, 0}}),
@@ -456,11 +495,7 @@ TEST(Modes, FacesWithoutAreaAreCounted) {
                 .out = kConverting +
                        warning("Dropped 2 faces of object line_DIR_: corners on one line"),
                 .map = kWorld + brush(strip_plane(10) + strip_plane(12)) + brush(strip_plane(31))}),
-        run_on({.label = "without a keyword nothing is said",
-                .bytes = scene(fx::mesh_object("line", line, many)),
-                .map = ""}),
-    };
-    check_all(cases);
+    });
 }
 
 // Two copies of the triangle (0, 0, 0), (64, 0, 0), (0, 64, 0), 4 apart
@@ -478,20 +513,17 @@ TEST(Modes, BrushesThatReachThroughTheObject) {
     const std::string upper = plane("0, 0, 4", "0, 64, 4", "64, 0, 4");
     const std::string lower = plane("0, 0, 0", "64, 0, 0", "0, 64, 0");
     std::vector<e2e::Case> cases = {
-        run_on(
-            {.label = "face mode: the warning, and the brushes as they are",
-             .bytes = two_sides("two_FAC_"),
-             .out =
-                 kConverting +
-                 warning(
-                     "2 faces of object two_FAC_ reach through it at depth 16: use _FAC4_ or less"),
-             .map = kWorld +
-                    brush(upper + plane("0, 64, 4", "0, 0, 4", "21, 21, -12") +
-                          plane("64, 0, 4", "0, 64, 4", "21, 21, -12") +
-                          plane("0, 0, 4", "64, 0, 4", "21, 21, -12")) +
-                    brush(lower + plane("64, 0, 0", "0, 0, 0", "21, 21, 16") +
-                          plane("0, 64, 0", "64, 0, 0", "21, 21, 16") +
-                          plane("0, 0, 0", "0, 64, 0", "21, 21, 16"))}),
+        run_on({.label = "face mode: the warning, and the brushes as they are",
+                .bytes = two_sides("two_FAC_"),
+                .out = kConverting + warning("2 faces of object two_FAC_ reach through it at "
+                                             "depth 16: use _FAC4_ or less"),
+                .map = kWorld +
+                       brush(upper + plane("0, 64, 4", "0, 0, 4", "21, 21, -12") +
+                             plane("64, 0, 4", "0, 64, 4", "21, 21, -12") +
+                             plane("0, 0, 4", "64, 0, 4", "21, 21, -12")) +
+                       brush(lower + plane("64, 0, 0", "0, 0, 0", "21, 21, 16") +
+                             plane("0, 64, 0", "64, 0, 0", "21, 21, 16") +
+                             plane("0, 0, 0", "0, 64, 0", "21, 21, 16"))}),
         run_on({.label = "face mode: as deep as the object is thick",
                 .bytes = two_sides("two_FAC4_"),
                 .map = kWorld +
@@ -523,18 +555,18 @@ TEST(Modes, BrushesThatReachThroughTheObject) {
                                     {64, 64, 8},
                                     {0, 64, 8}},
                                    fx::cube_faces())),
-             warning(
-                 "4 faces of object slab_FAC_ reach through it at depth 16: use _FAC8_ or less")),
+             warning("4 faces of object slab_FAC_ reach through it at depth 16: use _FAC8_ or "
+                     "less")),
         // The small upper face lies over a corner of the large lower one,
         // whose own line passes beside it.
         says("one face",
              scene(fx::mesh_object(
                  "one_FAC_", {{0, 0, 4}, {16, 0, 4}, {0, 16, 4}, {0, 0, 0}, {96, 0, 0}, {0, 96, 0}},
                  {{0, 1, 2}, {3, 5, 4}})),
-             warning(
-                 "1 face of object one_FAC_ reaches through it at depth 16: use _FAC4_ or less")),
+             warning("1 face of object one_FAC_ reaches through it at depth 16: use _FAC4_ or "
+                     "less")),
     };
-    check_all(cases);
+    check_modes(cases);
 }
 
 } // namespace

@@ -2,10 +2,9 @@
 // writes, and brennik turns it into a complete map whose brushes are closed
 // convex boxes with outward planes that seal the entities inside.
 //
-// The map is read as a Quake map compiler reads it: tokens, entities of
-// key/value pairs and brushes, and planes of three points, texture and five
-// numbers. A plane's normal is (p0 - p1) x (p2 - p1), and the brush lies
-// behind each of its planes.
+// The map is read as a Quake map compiler reads it (map.h). A plane's
+// normal is (p0 - p1) x (p2 - p1), and the brush lies behind each of its
+// planes.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -19,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e.h"
+#include "map.h"
 #include "read_file.h"
 
 namespace {
@@ -27,9 +27,8 @@ using fx::read_file;
 
 // ---- geometry -------------------------------------------------------------
 
-struct Vec {
-    double x = 0, y = 0, z = 0;
-};
+using qmap::Vec;
+
 Vec operator-(Vec a, Vec b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
@@ -118,105 +117,17 @@ std::vector<Vec> vertices(const Brush& brush, bool* touches_world) {
 
 // ---- the map as a compiler reads it ---------------------------------------
 
-struct Entity {
-    std::vector<std::pair<std::string, std::string>> keys;
-    std::vector<Brush> brushes;
-    const std::string* get(const std::string& key) const {
-        for (const auto& [k, v] : keys)
-            if (k == key) return &v;
-        return nullptr;
-    }
-};
+using qmap::Entity;
 
-class Tokens {
-  public:
-    explicit Tokens(const std::string& text) : s_(text) {}
-
-    // The next token: a quoted string without its quotes, or a run of
-    // characters up to white space. nullopt at the end of the text.
-    std::optional<std::string> next() {
-        for (;;) {
-            while (i_ < s_.size() && static_cast<unsigned char>(s_[i_]) <= ' ') ++i_;
-            if (s_.compare(i_, 2, "//") != 0) break;
-            while (i_ < s_.size() && s_[i_] != '\n') ++i_;
-        }
-        if (i_ >= s_.size()) return std::nullopt;
-        std::string t;
-        if (s_[i_] == '"') {
-            std::size_t close = s_.find('"', i_ + 1);
-            if (close == std::string::npos) throw std::runtime_error("unclosed quote");
-            t = s_.substr(i_ + 1, close - i_ - 1);
-            i_ = close + 1;
-            return t;
-        }
-        while (i_ < s_.size() && static_cast<unsigned char>(s_[i_]) > ' ') t += s_[i_++];
-        return t;
-    }
-
-    std::string need(const char* what) {
-        std::optional<std::string> t = next();
-        if (!t) throw std::runtime_error(std::string("end of map where ") + what + " belongs");
-        return *t;
-    }
-    void expect(const std::string& want) {
-        std::string t = need(want.c_str());
-        if (t != want) throw std::runtime_error("\"" + t + "\" where \"" + want + "\" belongs");
-    }
-    // A number as atof reads it; brennik's points carry a comma after x and y.
-    double number() {
-        std::string t = need("a number");
-        char* end = nullptr;
-        double v = std::strtod(t.c_str(), &end);
-        std::string rest = end;
-        if (end == t.c_str() || !(rest.empty() || rest == ","))
-            throw std::runtime_error("\"" + t + "\" is not a number");
-        return v;
-    }
-
-  private:
-    const std::string& s_;
-    std::size_t i_ = 0;
-};
-
-Brush parse_brush(Tokens& t) {
-    Brush brush;
-    for (;;) {
-        std::string tok = t.need("a plane or \"}\"");
-        if (tok == "}") return brush;
-        if (tok != "(") throw std::runtime_error("\"" + tok + "\" where a plane belongs");
-        std::array<Vec, 3> p;
-        for (std::size_t k = 0; k < 3; ++k) {
-            if (k > 0) t.expect("(");
-            p[k].x = t.number();
-            p[k].y = t.number();
-            p[k].z = t.number();
-            t.expect(")");
-        }
-        std::string texture = t.need("a texture name");
-        for (int k = 0; k < 5; ++k) t.number(); // offsets, rotation, scales
-        std::optional<Plane> plane = make_plane(p, texture);
+// The brush's planes as the compiler makes them of its points.
+Brush planes_of(const qmap::Brush& brush) {
+    Brush out;
+    for (const qmap::Plane& p : brush) {
+        std::optional<Plane> plane = make_plane(p.p, p.texture);
         if (!plane) throw std::runtime_error("plane with collinear points in brush");
-        brush.push_back(*plane);
+        out.push_back(*plane);
     }
-}
-
-std::vector<Entity> parse_map(const std::string& text) {
-    Tokens t(text);
-    std::vector<Entity> map;
-    while (std::optional<std::string> tok = t.next()) {
-        if (*tok != "{") throw std::runtime_error("\"" + *tok + "\" where an entity belongs");
-        Entity e;
-        for (;;) {
-            std::string k = t.need("a key, a brush or \"}\"");
-            if (k == "}") break;
-            if (k == "{")
-                e.brushes.push_back(parse_brush(t));
-            else
-                e.keys.emplace_back(k, t.need("a value"));
-        }
-        map.push_back(std::move(e));
-    }
-    return map;
+    return out;
 }
 
 std::optional<Vec> origin(const Entity& e) {
@@ -266,7 +177,12 @@ class RoomMap : public ::testing::Test {
         map_ = dir_->read("room.map").value_or("");
         ent_ = dir_->read("room.ent").value_or("");
         try {
-            entities_ = parse_map(map_ + ent_);
+            entities_ = qmap::parse_map(map_ + ent_);
+            for (const Entity& e : entities_) {
+                std::vector<Brush> brushes;
+                for (const qmap::Brush& b : e.brushes) brushes.push_back(planes_of(b));
+                if (&e == &entities_.front()) world_ = std::move(brushes);
+            }
         } catch (const std::exception& e) {
             parse_error_ = e.what();
         }
@@ -282,12 +198,13 @@ class RoomMap : public ::testing::Test {
         ASSERT_FALSE(entities_.empty());
     }
 
-    static std::vector<Brush> world_brushes() { return entities_.front().brushes; }
+    static std::vector<Brush> world_brushes() { return world_; }
 
     static inline e2e::TempDir* dir_ = nullptr;
     static inline e2e::Run run_;
     static inline std::string map_, ent_, parse_error_;
     static inline std::vector<Entity> entities_;
+    static inline std::vector<Brush> world_; // the first entity's brushes
 };
 
 TEST_F(RoomMap, ConvertsWithoutComplaint) {

@@ -22,6 +22,7 @@
 
 #include "e2e.h"
 #include "fixture.h"
+#include "map.h"
 #include "qbsp.h"
 #include "solids.h"
 
@@ -107,13 +108,9 @@ Converted convert(const Bytes& scene) {
     return c;
 }
 
-// Brushes as the brush writer opens them: a brace, then the first plane.
+// The brushes that hold a plane.
 std::size_t brushes(const std::string& map) {
-    std::size_t n = 0;
-    for (std::size_t at = map.find("{\t\n("); at != std::string::npos;
-         at = map.find("{\t\n(", at + 1))
-        ++n;
-    return n;
+    return qmap::filled_brushes(map);
 }
 
 std::string lower(std::string s) {
@@ -257,27 +254,16 @@ std::string mtl_file(const std::vector<Part>& parts) {
 // the object that fills it.
 std::size_t brushes_in(const std::string& map, solids::P lo, solids::P hi) {
     std::size_t n = 0;
-    bool in_brush = false, inside = true;
-    for (const std::string& line : lines(map)) {
-        if (line.rfind("{", 0) == 0) {
-            in_brush = true;
-            inside = true;
-        } else if (line.rfind("}", 0) == 0) {
-            if (in_brush && inside) ++n;
-            in_brush = false;
-        } else if (in_brush && line.rfind("(", 0) == 0) {
-            long long p[3][3];
-            if (std::sscanf(line.c_str(),
-                            "( %lld, %lld, %lld ) ( %lld, %lld, %lld ) ( %lld, %lld, %lld )",
-                            &p[0][0], &p[0][1], &p[0][2], &p[1][0], &p[1][1], &p[1][2], &p[2][0],
-                            &p[2][1], &p[2][2]) != 9)
-                inside = false;
-            for (const auto& q : p)
+    for (const qmap::Brush& brush : qmap::all_brushes(map)) {
+        bool inside = true;
+        for (const qmap::Plane& plane : brush) {
+            std::optional<std::array<std::array<std::int64_t, 3>, 3>> p = qmap::whole(plane);
+            if (!p) inside = false;
+            for (std::size_t k = 0; p && k < 3; ++k)
                 for (std::size_t i = 0; i < 3; ++i)
-                    inside = inside && q[i] >= lo[i] && q[i] <= hi[i];
-        } else if (in_brush) {
-            in_brush = false; // the world's keys: no brush
+                    inside = inside && (*p)[k][i] >= lo[i] && (*p)[k][i] <= hi[i];
         }
+        if (inside) ++n;
     }
     return n;
 }
