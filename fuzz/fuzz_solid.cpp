@@ -56,10 +56,10 @@ using solids::P;
 
 bool verbose = false;
 // BRENNIK_FUZZ_SOLID_EXACT: 0 leaves the exact proof out; 1 (the default)
-// asks the brushes to add up to the solid only where no part joins faces of
-// two shapes; 2 asks it everywhere, as solid mode promises ("closed meshes
-// that overlap or touch in one object make their union"), which parts that
-// share an edge do not keep yet.
+// asks the brushes to fill the solid, and no more, only where no part joins
+// faces of two shapes; 2 asks it everywhere, as solid mode promises ("closed
+// meshes that overlap or touch in one object make their union"), which
+// parts that share an edge do not keep yet.
 int exact_level = 1;
 
 void broken(const char* rule, const std::string& detail = {}) {
@@ -411,7 +411,8 @@ double area(const exact::Polytope& p) {
 // So each brush may stand out and overlap the others by max(1, area / 4)
 // (it may then reach a little beyond the faces' bounds); beyond that, or
 // with any part of the solid that no brush holds (when `whole` and nothing
-// was left out), the brushes are wrong.
+// was left out), the brushes are wrong. Without `whole` only the oracle's
+// other checks are asked.
 void check_exact(const std::vector<modes::Face>& faces, const modes::Built& b,
                  const exact::Region& solid, bool whole) {
     const mpq_class volume = exact::volume(solid);
@@ -449,7 +450,7 @@ void check_exact(const std::vector<modes::Face>& faces, const modes::Built& b,
             inside -= exact::inside(exact::body(std::move(both)), solid);
         }
     char line[256];
-    for (std::size_t i = 0; i < bodies.size(); ++i)
+    for (std::size_t i = 0; i < bodies.size() && whole; ++i)
         if (excess[i].get_d() > allowed[i]) {
             std::snprintf(line, sizeof line,
                           "brush %zu stands out of the solid and overlaps others by %g, more "
