@@ -48,7 +48,7 @@ void opt_set_vert(unsigned vert) {
     or_abort("Insufficient memory for vertices.", [&] {
         t.vmap.assign(vert, kNone);
         if (t.rounded_size < vert) {
-            t.rounded = std::make_unique_for_overwrite<Point[]>(vert);
+            t.rounded = std::make_unique_for_overwrite<Vertex[]>(vert);
             t.rounded_size = vert;
         }
     });

@@ -11,6 +11,7 @@
 #include "modes/modes.h"
 #include "torvell/names.h"
 #include "torvell/outfile.h"
+#include "torvell/torvell.h"
 
 namespace torvell {
 
@@ -24,10 +25,6 @@ struct Triangle {
     std::uint32_t text_index;
     std::uint8_t text_type;
     std::uint8_t flag;
-};
-
-struct Point {
-    float v[3];
 };
 
 // A slot of the open-addressed vertex hash: a point and its vtable index,
@@ -46,7 +43,7 @@ struct GroupTree {
 // Tables of the object being collected. They keep their capacity from
 // object to object, so the per-face paths allocate nothing once warm.
 struct ObjectTables {
-    std::vector<Point> vtable;
+    std::vector<Vertex> vtable;
     std::size_t vmax = 0; // expected size of vtable for this object
     // Vertex hash. With hash_mask 0: 1000 bucket heads and one chain link
     // per vtable entry, kNone ending a chain. Otherwise: hash_mask + 1
@@ -60,7 +57,7 @@ struct ObjectTables {
     // kRounded once `rounded` holds its point rounded for the degenerate
     // test; reset by opt_set_vert.
     std::vector<std::uint32_t> vmap;
-    std::unique_ptr<Point[]> rounded;
+    std::unique_ptr<Vertex[]> rounded;
     std::size_t rounded_size = 0;
     std::vector<std::string> ttable;
     // ttable by name, once it holds more names than are searched one by one.
