@@ -50,17 +50,18 @@ void write_spot(torvell::OutFile& f, const char* name, const float* pos, const f
 
 namespace {
 
-// Hands the faces to the optimizer; corner(k, slot) gives the point of
-// vertex k, slot telling the three corners of a face apart.
-template <class Corner> void add_faces(const Mesh& mesh, Corner&& corner) {
+// Hands the faces to the optimizer one by one, each checked as it comes:
+// for a mesh of more points than its faces can use, whose points beyond
+// the announced ones are rounded as their first face comes.
+void add_faces(const Mesh& mesh) {
     const Material* texture = nullptr;
     for (std::size_t i = 0; i < mesh.face.size(); ++i) {
         const Face& face = mesh.face[i];
         if (face.a >= mesh.vertices || face.b >= mesh.vertices || face.c >= mesh.vertices)
             face_index_out_of_range(mesh);
-        const float* va = corner(face.a, 0);
-        const float* vb = corner(face.b, 1);
-        const float* vc = corner(face.c, 2);
+        const float* va = mesh.vertex[face.a].v;
+        const float* vb = mesh.vertex[face.b].v;
+        const float* vc = mesh.vertex[face.c].v;
         // The optimizer skips the look-up while the name stays the same, so
         // a run of faces of one material needs only its first call.
         const Material* mtl = mesh.mtl.empty() ? mesh.all_mtl : mesh.mtl[i];
@@ -80,17 +81,8 @@ void write_mesh(torvell::OutFile& f, Mesh& mesh) {
     // The tables are sized for the points the faces can use: a count that
     // claims many points costs nothing for an object of few faces.
     torvell::opt_set_vert(std::min(mesh.vertices, 3 * mesh.faces));
-    if (mesh.face_later) {
-        torvell::or_abort("Out of memory allocating mesh", [&] { mesh.face.resize(mesh.faces); });
-        const unsigned char* q = view(mesh.face_at, 8 * std::size_t{mesh.faces});
-        for (Face& face : mesh.face) {
-            face.a = get16(q);
-            face.b = get16(q + 2);
-            face.c = get16(q + 4);
-            q += 8;
-        }
-    }
-    if (!mesh.vertex_later && mesh.vertices <= 3 * mesh.faces) {
+    load_later(mesh);
+    if (mesh.vertices <= 3 * mesh.faces) {
         // Every point is announced (see opt_set_vert above): the points are
         // rounded at once and the faces go over in runs of one material,
         // once none of them names a missing point.
@@ -114,28 +106,10 @@ void write_mesh(torvell::OutFile& f, Mesh& mesh) {
             torvell::opt_add_faces(v.data(), mesh.face.data() + i, end - i);
             i = end;
         }
-    } else if (!mesh.vertex_later) {
+    } else {
         const std::vector<Point3>& v = mesh.vertex;
         torvell::opt_round_vertices(v.data(), static_cast<unsigned>(v.size()));
-        add_faces(mesh, [&v](unsigned k, int) { return v[k].v; });
-    } else {
-        // Only the points that faces use are decoded, so a long array that
-        // few faces use costs little.
-        unsigned used = 0;
-        for (const Face& face : mesh.face) {
-            unsigned top = std::max({face.a, face.b, face.c}) + 1u;
-            if (top > used) used = top;
-        }
-        if (used > mesh.vertices) used = mesh.vertices;
-        const unsigned char* q = view(mesh.vertex_at, 12 * std::size_t{used});
-        float pt[3][3];
-        add_faces(mesh, [q, &pt](unsigned k, int slot) {
-            const unsigned char* r = q + 12 * std::size_t{k};
-            pt[slot][0] = get_float(r);
-            pt[slot][1] = get_float(r + 4);
-            pt[slot][2] = get_float(r + 8);
-            return static_cast<const float*>(pt[slot]);
-        });
+        add_faces(mesh);
     }
     // Everything written to the main file so far is on disk before the
     // object's brush is written.

@@ -195,6 +195,43 @@ void parse_n_tri_object(const Chunk* mainchunk) {
 
 } // namespace
 
+void load_later(Mesh& m) {
+    if (m.face_later) {
+        or_abort("Out of memory allocating mesh", [&] { m.face.resize(m.faces); });
+        const unsigned char* q = view(m.face_at, 8 * std::size_t{m.faces});
+        for (Face& face : m.face) {
+            face.a = get16(q);
+            face.b = get16(q + 2);
+            face.c = get16(q + 4);
+            q += 8;
+        }
+        m.face_later = false;
+    }
+    if (m.vertex_later) {
+        // Only the points that faces use are decoded, so a long array that
+        // few faces use costs little.
+        unsigned used = 0;
+        for (const Face& face : m.face) {
+            unsigned top = std::max({face.a, face.b, face.c}) + 1u;
+            if (top > used) used = top;
+        }
+        if (used > m.vertices) used = m.vertices;
+        or_abort("Out of memory allocating mesh", [&] { m.vertex.resize(used); });
+        const unsigned char* q = view(m.vertex_at, 12 * std::size_t{used});
+        if constexpr (std::endian::native == std::endian::little) {
+            if (used > 0) std::memcpy(m.vertex.data(), q, 12 * std::size_t{used});
+        } else {
+            for (Point3& p : m.vertex) {
+                p.v[0] = get_float(q);
+                p.v[1] = get_float(q + 4);
+                p.v[2] = get_float(q + 8);
+                q += 12;
+            }
+        }
+        m.vertex_later = false;
+    }
+}
+
 void parse_named_object(const Chunk* mainchunk) {
     torvell::copy_name(rd.given_name, read_string());
     torvell::copy_name(rd.obj_name, rd.given_name);

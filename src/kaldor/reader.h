@@ -40,6 +40,13 @@ extern Reader rd;
 // or one of its material groups names a face that it does not have.
 [[noreturn]] void face_index_out_of_range(const Mesh& mesh);
 
+// Decodes the records of `mesh` that run past their chunks, kept in the
+// file until the mesh is handed on: its faces, then the points they use
+// (every point below the highest corner, at most the count). The mesh then
+// holds arrays only: `face` has every face, `vertex` every point a face
+// can name.
+void load_later(Mesh& mesh);
+
 void parse_colour(Colour* colour);
 float parse_percentage();
 void parse_named_object(const Chunk* mainchunk);
