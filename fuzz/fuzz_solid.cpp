@@ -438,17 +438,47 @@ void check_exact(const std::vector<modes::Face>& faces, const modes::Built& b,
         excess.push_back(exact::volume(body.shape) - in);
         allowed.push_back(std::max(1.0, area(body.shape) / 4));
     }
+    // Which brushes overlap which, and what each overlap adds to both.
+    std::vector<std::vector<std::size_t>> meets(bodies.size());
     for (std::size_t i = 0; i < bodies.size(); ++i)
         for (std::size_t j = i + 1; j < bodies.size(); ++j) {
             const mpq_class shared = exact::overlap(bodies[i], bodies[j]);
             if (sgn(shared) == 0) continue;
             excess[i] += shared;
             excess[j] += shared;
-            // What the two hold twice inside the solid counts once.
-            std::vector<exact::Half> both = bodies[i].halves;
-            both.insert(both.end(), bodies[j].halves.begin(), bodies[j].halves.end());
-            inside -= exact::inside(exact::body(std::move(both)), solid);
+            meets[i].push_back(j);
         }
+    // What the brushes hold of the solid together: by inclusion and
+    // exclusion over every set of brushes that overlap each other, each
+    // set's common body taken inside the solid, added or taken away as its
+    // size is odd or even. Given up (no hole is looked for) past a few
+    // thousand sets.
+    std::size_t sets = 0;
+    bool counted = true;
+    const auto common = [&](auto&& self, const std::vector<exact::Half>& halves,
+                            const std::vector<std::size_t>& members, int sign) -> void {
+        if (!counted) return;
+        for (std::size_t k : meets[members.back()]) {
+            bool all = true;
+            for (std::size_t m : members)
+                all = all && std::find(meets[m].begin(), meets[m].end(), k) != meets[m].end();
+            if (!all) continue;
+            if (++sets > 4096) {
+                counted = false;
+                return;
+            }
+            std::vector<exact::Half> both = halves;
+            both.insert(both.end(), bodies[k].halves.begin(), bodies[k].halves.end());
+            const exact::Body body = exact::body(both);
+            if (sgn(exact::volume(body.shape)) == 0) continue;
+            inside += sign * exact::inside(body, solid);
+            std::vector<std::size_t> more = members;
+            more.push_back(k);
+            self(self, both, more, -sign);
+        }
+    };
+    for (std::size_t i = 0; i < bodies.size() && counted; ++i)
+        common(common, bodies[i].halves, {i}, -1);
     char line[256];
     for (std::size_t i = 0; i < bodies.size() && whole; ++i)
         if (excess[i].get_d() > allowed[i]) {
@@ -458,9 +488,7 @@ void check_exact(const std::vector<modes::Face>& faces, const modes::Built& b,
                           i, excess[i].get_d(), allowed[i]);
             found.push_back(line);
         }
-    // Only pairs are taken out: where three brushes overlap, the brushes
-    // may seem to hold less than they do, which the bound above keeps rare.
-    if (whole && !any_left_out(b) && inside < volume) {
+    if (whole && counted && !any_left_out(b) && inside < volume) {
         std::snprintf(line, sizeof line, "the brushes hold %.17g of the solid's %.17g: a hole",
                       inside.get_d(), volume.get_d());
         found.push_back(line);
