@@ -152,7 +152,8 @@ inline void PrintTo(const Case& c, std::ostream* os) {
 using Written = std::function<void(const std::map<std::string, std::string>& files)>;
 void check_case(const Case& c, const Written& written = {});
 
-// Checks every case of a table, each child's CPU time bounded by CpuLimit.
+// Checks every case of a table, each run's CPU time bounded by a CpuLimit of
+// 20 seconds.
 void check_all(const std::vector<Case>& cases, const Written& written = {});
 
 // The entity of an omni light and of a spotlight; `origin` is the text
