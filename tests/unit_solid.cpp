@@ -400,6 +400,21 @@ Mesh nothing() {
     return {};
 }
 
+// Two 64 cubes side by side, the side they share split along its other
+// diagonal in the second: the two walls are no pair of faces that cancel,
+// and the cubes share the walls' edges, so they are one part in which two
+// faces lie in one plane facing each other.
+Mesh touching_cubes_other_diagonal() {
+    Mesh second = solids::box({64, 0, 0}, {128, 64, 64}, 11);
+    // Its -x side: (c0, c4, c6) and (c0, c6, c2) become (c0, c4, c2) and
+    // (c4, c6, c2).
+    const std::uint32_t c0 = second.t[8].v[0], c4 = second.t[8].v[1], c6 = second.t[8].v[2],
+                        c2 = second.t[9].v[2];
+    second.t[8].v = {c0, c4, c2};
+    second.t[9].v = {c4, c6, c2};
+    return solids::joined(solids::cube(), second);
+}
+
 const Row kRows[] = {
     {.name = "cube", .mesh = solids::cube, .brushes = 1},
     {.name = "l", .mesh = solids::l_prism, .brushes = 2},
@@ -422,6 +437,10 @@ const Row kRows[] = {
      .by_hand = nested_by_hand,
      .hand_volume = 96 * 96 * 96},
     {.name = "touching_cubes", .mesh = solids::touching_cubes, .brushes = 2, .at_most = true},
+    {.name = "touching_cubes_other_diagonal",
+     .mesh = touching_cubes_other_diagonal,
+     .brushes = 2,
+     .at_most = true},
     {.name = "offset_touching_cubes",
      .mesh = solids::offset_touching_cubes,
      .brushes = 2,

@@ -333,11 +333,15 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
         std::vector<std::uint32_t> hull;
         // Real splitters, best first: (rank, side, fragments reaching the front).
         std::vector<std::pair<std::tuple<long, bool, long>, std::pair<std::uint32_t, bool>>> ranked;
+        // Per ranked plane: fragments in it that face the other way (a wall
+        // where two solids of the part meet), whose cell behind lies in
+        // front of the plane.
+        std::vector<std::pair<std::uint32_t, long>> facing_back;
         for (std::size_t ci = 0; ci < cand.size(); ++ci) {
             const std::uint32_t s = cand[ci];
             const bool is_fold = ci >= face_planes;
             const HPlane& h = sv.g.sides[s].plane;
-            long front = 0, back = 0, across = 0, near = 0;
+            long front = 0, back = 0, across = 0, near = 0, opposite = 0;
             const double unit =
                 length(Vec3{static_cast<double>(h.n[0]), static_cast<double>(h.n[1]),
                             static_cast<double>(h.n[2])});
@@ -346,6 +350,7 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
                 front += c == 1;
                 back += c == -1;
                 across += c == 2;
+                opposite += c == 0 && sv.g.sides[f.side].plane == flipped(h);
                 // Corners of the mesh that the plane passes within half a
                 // unit of, and edges from a corner on it that it meets at
                 // under about three degrees: the cells there would be too
@@ -371,7 +376,7 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
                     if (std::fabs(dh + dn) < 0.05 * len) ++near;
                 }
             }
-            if (!is_fold && front == 0 && across == 0) {
+            if (!is_fold && front == 0 && across == 0 && opposite == 0) {
                 hull.push_back(s);
                 continue;
             }
@@ -380,7 +385,9 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
             // fold's plane before a face's, then the fewest fragments cut and
             // the most even split.
             const long score = 8 * across + std::labs(front - back);
-            ranked.push_back({std::make_tuple(near, !is_fold, score), {s, front + across > 0}});
+            ranked.push_back(
+                {std::make_tuple(near, !is_fold, score), {s, front + across + opposite > 0}});
+            facing_back.push_back({s, opposite});
         }
         if (sv.over()) return;
         if (hull.empty() && ranked.empty()) {
@@ -444,13 +451,21 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
                 front_node.frags.push_back(fr);
             }
         }
-        const bool front_needed = !front_node.frags.empty();
+        // The child in front that no fragment reaches is inside when the
+        // plane holds faces that face back into it.
+        bool front_inside = false;
+        for (const auto& [s, opposite] : facing_back)
+            if (s == best) front_inside = opposite > 0 && front_node.frags.empty();
+        const bool front_needed = !front_node.frags.empty() || front_inside;
         if (!split(sv.g, node.cell, best, front_side, &back_node.cell,
                    front_needed ? &front_node.cell : nullptr)) {
             sv.failed = true;
             return;
         }
-        if (front_needed && !front_node.cell.empty()) stack.push_back(std::move(front_node));
+        if (front_inside && !front_node.cell.empty())
+            sv.cells.push_back(std::move(front_node.cell));
+        else if (front_needed && !front_node.cell.empty())
+            stack.push_back(std::move(front_node));
         if (back_node.cell.empty()) continue;
         if (back_node.frags.empty())
             sv.cells.push_back(std::move(back_node.cell));
