@@ -56,10 +56,11 @@ using solids::P;
 
 bool verbose = false;
 // BRENNIK_FUZZ_SOLID_EXACT: 0 leaves the exact proof out; 1 (the default)
-// asks the brushes to fill the solid, and no more, only where no part joins
-// faces of two shapes; 2 asks it everywhere, as solid mode promises ("closed
+// asks the brushes to fill the solid, and no more, except where a part joins
+// faces of two boxes; 2 asks it everywhere, as solid mode promises ("closed
 // meshes that overlap or touch in one object make their union"), which
-// parts that share an edge do not keep yet.
+// parts that share an edge and overlap, nest or face both ways do not keep
+// yet.
 int exact_level = 1;
 
 void broken(const char* rule, const std::string& detail = {}) {
@@ -616,7 +617,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      ("faces:\n" + mesh_text(faces) + "brushes:\n" + brushes_text(built)).c_str());
     check_built(faces, built);
     // Columns and boxes are closed, and columns face out.
-    const bool whole = exact_level >= 2 || !shapes_share_a_part(faces);
+    // Columns only touch, so each part of them has one inside; boxes that
+    // share an edge may overlap or nest in one part.
+    const bool whole = exact_level >= 2 || !as_boxes || !shapes_share_a_part(faces);
     if (exact_solid && built.open_parts != 0)
         broken("a closed mesh taken for an open one", mesh_text(faces));
     if (exact_solid && whole && !as_boxes && built.inside_out_parts != 0)
