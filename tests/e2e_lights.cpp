@@ -24,6 +24,7 @@ using fx::Bytes;
 using fx::chunk;
 using fx::named;
 using fx::scene;
+using fx::Tag;
 
 using e2e::kIntro;
 using e2e::kWorld;
@@ -104,9 +105,10 @@ TEST(LightEntity, TextsOfOmniLightsAndSpotlights) {
                 .ent = kIntro + spot("s", "4 5 6"),
                 .map = ""}),
         run_on({.label = "unknown light sub-chunks are skipped",
-                .bytes = scene(named("lamp", fx::light(7, 8, 9, fx::colour_f(1, 1, 1),
-                                                       chunk(0x4625, fx::f32(100)),
-                                                       chunk(0x4659, fx::f32(1) + fx::f32(2))))),
+                .bytes = scene(
+                    named("lamp", fx::light(7, 8, 9, fx::colour_f(1, 1, 1),
+                                            chunk(Tag::dl_attenuate, fx::f32(100)),
+                                            chunk(Tag::dl_inner_range, fx::f32(1) + fx::f32(2))))),
                 .ent = kIntro + omni("7 8 9"),
                 .map = ""}),
         run_on({.label = "a spotlight's target and cones are not written",
@@ -179,20 +181,20 @@ TEST(LightEntity, EntitiesFollowTheFileOrderAmongMeshes) {
                     omni_obj("a", 1, 2, 3),
                     named("box",
                           fx::trimesh(fx::points(fx::cube_points()), fx::faces(fx::cube_faces())),
-                          chunk(0x4010, "")),
+                          chunk(Tag::obj_hidden, "")),
                     omni_obj("b", 4, 5, 6)),
                 .ent = kIntro + omni("1 2 3") + omni("4 5 6"),
                 .map = ""}),
         run_on({.label = "lights in two mesh-data chunks",
-                .bytes = chunk(0x4D4D, "", chunk(0x3D3D, "", omni_obj("a", 1, 1, 1)),
-                               chunk(0x3D3D, "", cube("box"), omni_obj("b", 2, 2, 2))),
+                .bytes = chunk(Tag::main, "", chunk(Tag::mdata, "", omni_obj("a", 1, 1, 1)),
+                               chunk(Tag::mdata, "", cube("box"), omni_obj("b", 2, 2, 2))),
                 .ent = kIntro + omni("1 1 1") + omni("2 2 2"),
                 .map = kWorld + kCubeBrush}),
     });
 }
 
 TEST(LightColour, PositionMustBeFollowedByAColourChunk) {
-    const Bytes c12 = chunk(0x0012, fx::point(1, 1, 1));
+    const Bytes c12 = chunk(Tag::lin_colour_24, fx::point(1, 1, 1));
     check_all({
         run_on({.label = "spotlight sub-chunk right after the position",
                 .bytes = scene(named("s", fx::light(1, 2, 3, fx::spotlight(0, 0, 0, 1, 2)))),
@@ -206,17 +208,17 @@ TEST(LightColour, PositionMustBeFollowedByAColourChunk) {
                 .out = kColourError,
                 .ent = kIntro,
                 .map = ""}),
-        run_on({.label = "colour chunk 0x0012 right after the position",
+        run_on({.label = "colour chunk lin_colour_24 right after the position",
                 .bytes = scene(named("lamp", fx::light(1, 2, 3, c12))),
                 .code = 1,
                 .out = kColourError,
                 .ent = kIntro,
                 .map = ""}),
-        run_on({.label = "0x0012 after a float colour is skipped",
+        run_on({.label = "lin_colour_24 after a float colour is skipped",
                 .bytes = scene(named("lamp", fx::light(1, 2, 3, fx::colour_f(1, 1, 1), c12))),
                 .ent = kIntro + omni("1 2 3"),
                 .map = ""}),
-        run_on({.label = "0x0012 after a 24-bit colour is skipped, spotlight after it read",
+        run_on({.label = "lin_colour_24 after a 24-bit colour is skipped, spotlight after it read",
                 .bytes = scene(named("s", fx::light(1, 2, 3, fx::colour_24(1, 2, 3), c12,
                                                     fx::spotlight(0, 0, 0, 1, 2)))),
                 .ent = kIntro + spot("s", "1 2 3"),
@@ -241,33 +243,37 @@ TEST(LightColour, PositionMustBeFollowedByAColourChunk) {
 
 // Background, ambient light and fog: read, never written.
 TEST(SceneValues, ReadWithoutOutputUnlessAColourIsBad) {
-    const Bytes fog = chunk(0x2200, fx::f32(1) + fx::f32(100) + fx::f32(500) + fx::f32(0),
-                            fx::colour_f(0.5f, 0.5f, 0.5f), chunk(0x2210, ""));
-    const Bytes bad = chunk(0x0012, fx::point(1, 1, 1));
+    const Bytes fog = chunk(Tag::fog, fx::f32(1) + fx::f32(100) + fx::f32(500) + fx::f32(0),
+                            fx::colour_f(0.5f, 0.5f, 0.5f), chunk(Tag::fog_bgnd, ""));
+    const Bytes bad = chunk(Tag::lin_colour_24, fx::point(1, 1, 1));
     const std::string ent = kIntro + omni("1 2 3");
     const std::string map = kWorld + kCubeBrush;
     check_all({
-        run_on(
-            {.label = "background, ambient light and fog, all well formed",
-             .bytes = scene(chunk(0x1200, "", fx::colour_f(0, 0, 1)), chunk(0x1201, ""),
-                            chunk(0x2100, "", fx::colour_24(255, 128, 0)), fog, chunk(0x2201, ""),
-                            chunk(0x2210, ""), omni_obj("a", 1, 2, 3), cube("box")),
-             .ent = ent,
-             .map = map}),
+        run_on({.label = "background, ambient light and fog, all well formed",
+                .bytes = scene(chunk(Tag::solid_bgnd, "", fx::colour_f(0, 0, 1)),
+                               chunk(Tag::use_solid_bgnd, ""),
+                               chunk(Tag::ambient_light, "", fx::colour_24(255, 128, 0)), fog,
+                               chunk(Tag::use_fog, ""), chunk(Tag::fog_bgnd, ""),
+                               omni_obj("a", 1, 2, 3), cube("box")),
+                .ent = ent,
+                .map = map}),
         run_on(
             {.label = "settings between and after the objects",
-             .bytes = scene(omni_obj("a", 1, 2, 3), chunk(0x2100, "", fx::colour_f(1, 1, 1), bad),
-                            cube("box"), fog, chunk(0x1200, "", fx::colour_24(0, 0, 0))),
+             .bytes = scene(omni_obj("a", 1, 2, 3),
+                            chunk(Tag::ambient_light, "", fx::colour_f(1, 1, 1), bad), cube("box"),
+                            fog, chunk(Tag::solid_bgnd, "", fx::colour_24(0, 0, 0))),
              .ent = ent,
              .map = map}),
-        run_on({.label = "background with a bad colour",
-                .bytes = scene(omni_obj("a", 1, 2, 3), chunk(0x1200, "", bad), cube("box")),
-                .code = 1,
-                .out = kColourError,
-                .ent = ent,
-                .map = ""}),
+        run_on(
+            {.label = "background with a bad colour",
+             .bytes = scene(omni_obj("a", 1, 2, 3), chunk(Tag::solid_bgnd, "", bad), cube("box")),
+             .code = 1,
+             .out = kColourError,
+             .ent = ent,
+             .map = ""}),
         run_on({.label = "ambient light with a bad colour",
-                .bytes = scene(omni_obj("a", 1, 2, 3), chunk(0x2100, "", bad), cube("box")),
+                .bytes =
+                    scene(omni_obj("a", 1, 2, 3), chunk(Tag::ambient_light, "", bad), cube("box")),
                 .code = 1,
                 .out = kColourError,
                 .ent = ent,
@@ -275,14 +281,14 @@ TEST(SceneValues, ReadWithoutOutputUnlessAColourIsBad) {
         run_on(
             {.label = "fog whose floats are followed by a bad colour",
              .bytes = scene(omni_obj("a", 1, 2, 3),
-                            chunk(0x2200, fx::f32(1) + fx::f32(2) + fx::f32(3) + fx::f32(4), bad),
+                            chunk(Tag::fog, fx::f32(1) + fx::f32(2) + fx::f32(3) + fx::f32(4), bad),
                             cube("box")),
              .code = 1,
              .out = kColourError,
              .ent = ent,
              .map = ""}),
         run_on({.label = "fog with a colour chunk right after two floats only",
-                .bytes = scene(chunk(0x2200, fx::f32(1) + fx::f32(2), fx::colour_f(1, 1, 1)),
+                .bytes = scene(chunk(Tag::fog, fx::f32(1) + fx::f32(2), fx::colour_f(1, 1, 1)),
                                omni_obj("a", 1, 2, 3)),
                 .code = 1,
                 .out = kColourError,
@@ -295,14 +301,19 @@ TEST(SceneValues, ReadWithoutOutputUnlessAColourIsBad) {
 // the cube's face material.
 Bytes full_entry(const std::string& name) {
     return chunk(
-        0xAFFF, "", chunk(0xA000, fx::cstr(name)), chunk(0xA010, "", fx::colour_24(10, 20, 30)),
-        chunk(0xA020, "", fx::colour_f(0.1f, 0.2f, 0.3f)),
-        chunk(0xA030, "", fx::colour_24(255, 255, 255)), chunk(0xA040, "", fx::pct_int(30)),
-        chunk(0xA050, "", fx::pct_float(0.25f)), chunk(0xA080, ""), chunk(0xA100, fx::u16(3)),
-        chunk(0xA200, "", fx::pct_int(100), chunk(0xA300, fx::cstr("brick.gif"))),
-        chunk(0xA220, "", fx::pct_int(30), chunk(0xA300, fx::cstr("sky.gif"))),
-        chunk(0xA230, "", fx::pct_float(0.5f), chunk(0xA300, fx::cstr("bump.gif"))),
-        chunk(0xA310, ""));
+        Tag::mat_entry, "", chunk(Tag::mat_name, fx::cstr(name)),
+        chunk(Tag::mat_ambient, "", fx::colour_24(10, 20, 30)),
+        chunk(Tag::mat_diffuse, "", fx::colour_f(0.1f, 0.2f, 0.3f)),
+        chunk(Tag::mat_specular, "", fx::colour_24(255, 255, 255)),
+        chunk(Tag::mat_shininess, "", fx::pct_int(30)),
+        chunk(Tag::mat_transparency, "", fx::pct_float(0.25f)), chunk(Tag::mat_self_illum, ""),
+        chunk(Tag::mat_shading, fx::u16(3)),
+        chunk(Tag::mat_texmap, "", fx::pct_int(100),
+              chunk(Tag::mat_mapname, fx::cstr("brick.gif"))),
+        chunk(Tag::mat_reflmap, "", fx::pct_int(30), chunk(Tag::mat_mapname, fx::cstr("sky.gif"))),
+        chunk(Tag::mat_bumpmap, "", fx::pct_float(0.5f),
+              chunk(Tag::mat_mapname, fx::cstr("bump.gif"))),
+        chunk(Tag::mat_acubic, ""));
 }
 
 TEST(MaterialEntryRun, WellFormedEntriesLeaveBothFilesUnchanged) {
@@ -314,16 +325,17 @@ TEST(MaterialEntryRun, WellFormedEntriesLeaveBothFilesUnchanged) {
                                cube("box"), spot_obj("s", 4, 5, 6)),
                 .ent = ent,
                 .map = map}),
-        run_on({.label = "entries between and after the objects",
-                .bytes = scene(omni_obj("a", 1, 2, 3), full_entry("other"), cube("box"),
-                               chunk(0xAFFF, ""), spot_obj("s", 4, 5, 6), full_entry("WALL")),
-                .ent = ent,
-                .map = map}),
+        run_on(
+            {.label = "entries between and after the objects",
+             .bytes = scene(omni_obj("a", 1, 2, 3), full_entry("other"), cube("box"),
+                            chunk(Tag::mat_entry, ""), spot_obj("s", 4, 5, 6), full_entry("WALL")),
+             .ent = ent,
+             .map = map}),
         run_on({.label = "an entry of the same name as the face material with a map of its own",
-                .bytes = scene(
-                    chunk(0xAFFF, "", chunk(0xA000, fx::cstr("WALL")),
-                          chunk(0xA200, "", fx::pct_int(50), chunk(0xA300, fx::cstr("x.gif")))),
-                    cube("box")),
+                .bytes = scene(chunk(Tag::mat_entry, "", chunk(Tag::mat_name, fx::cstr("WALL")),
+                                     chunk(Tag::mat_texmap, "", fx::pct_int(50),
+                                           chunk(Tag::mat_mapname, fx::cstr("x.gif")))),
+                               cube("box")),
                 .ent = kIntro,
                 .map = map}),
     });
@@ -332,44 +344,47 @@ TEST(MaterialEntryRun, WellFormedEntriesLeaveBothFilesUnchanged) {
 TEST(MaterialEntryRun, PercentageWarningsRunTogetherAndTheRunGoesOn) {
     const std::string ent = kIntro + omni("1 2 3");
     const std::string map = kWorld + kCubeBrush;
-    const Bytes shininess_as_colour = chunk(0xA040, "", fx::colour_f(1, 1, 1));
-    const Bytes transparency_0012 = chunk(0xA050, "", chunk(0x0012, fx::point(0, 0, 0)));
+    const Bytes shininess_as_colour = chunk(Tag::mat_shininess, "", fx::colour_f(1, 1, 1));
+    const Bytes transparency_0012 =
+        chunk(Tag::mat_transparency, "", chunk(Tag::lin_colour_24, fx::point(0, 0, 0)));
     const Bytes map_name_first =
-        chunk(0xA200, "", chunk(0xA300, fx::cstr("tex.gif")), fx::pct_int(50));
+        chunk(Tag::mat_texmap, "", chunk(Tag::mat_mapname, fx::cstr("tex.gif")), fx::pct_int(50));
     check_all({
         run_on({.label = "shininess holding a colour chunk",
-                .bytes = scene(chunk(0xAFFF, "", shininess_as_colour), omni_obj("a", 1, 2, 3),
-                               cube("box")),
+                .bytes = scene(chunk(Tag::mat_entry, "", shininess_as_colour),
+                               omni_obj("a", 1, 2, 3), cube("box")),
                 .out = kConverting + kWarning,
                 .ent = ent,
                 .map = map}),
-        run_on(
-            {.label = "two bad percentages in one entry",
-             .bytes = scene(omni_obj("a", 1, 2, 3),
-                            chunk(0xAFFF, "", shininess_as_colour, transparency_0012), cube("box")),
-             .out = kConverting + kWarning + kWarning,
-             .ent = ent,
-             .map = map}),
+        run_on({.label = "two bad percentages in one entry",
+                .bytes = scene(omni_obj("a", 1, 2, 3),
+                               chunk(Tag::mat_entry, "", shininess_as_colour, transparency_0012),
+                               cube("box")),
+                .out = kConverting + kWarning + kWarning,
+                .ent = ent,
+                .map = map}),
         run_on({.label = "map name before the percentage, in three map chunks",
                 .bytes = scene(
-                    chunk(0xAFFF, "", map_name_first,
-                          chunk(0xA220, "", chunk(0xA300, fx::cstr("r.gif"))),
-                          chunk(0xA230, "", chunk(0xA300, fx::cstr("b.gif")), fx::pct_int(5))),
+                    chunk(Tag::mat_entry, "", map_name_first,
+                          chunk(Tag::mat_reflmap, "", chunk(Tag::mat_mapname, fx::cstr("r.gif"))),
+                          chunk(Tag::mat_bumpmap, "", chunk(Tag::mat_mapname, fx::cstr("b.gif")),
+                                fx::pct_int(5))),
                     omni_obj("a", 1, 2, 3), cube("box")),
                 .out = kConverting + kWarning + kWarning + kWarning,
                 .ent = ent,
                 .map = map}),
-        run_on({.label = "warnings from two entries",
-                .bytes = scene(chunk(0xAFFF, "", shininess_as_colour), cube("box"),
-                               chunk(0xAFFF, "", transparency_0012), omni_obj("a", 1, 2, 3)),
-                .out = kConverting + kWarning + kWarning,
-                .ent = ent,
-                .map = map}),
+        run_on(
+            {.label = "warnings from two entries",
+             .bytes = scene(chunk(Tag::mat_entry, "", shininess_as_colour), cube("box"),
+                            chunk(Tag::mat_entry, "", transparency_0012), omni_obj("a", 1, 2, 3)),
+             .out = kConverting + kWarning + kWarning,
+             .ent = ent,
+             .map = map}),
         run_on({.label = "a warning, then a colour error",
-                .bytes =
-                    scene(omni_obj("a", 1, 2, 3),
-                          chunk(0xAFFF, "", shininess_as_colour, chunk(0xA010, "", fx::pct_int(1))),
-                          cube("box")),
+                .bytes = scene(omni_obj("a", 1, 2, 3),
+                               chunk(Tag::mat_entry, "", shininess_as_colour,
+                                     chunk(Tag::mat_ambient, "", fx::pct_int(1))),
+                               cube("box")),
                 .code = 1,
                 .out = kConverting + kWarning + "\nError parsing color\n",
                 .ent = ent,
@@ -380,27 +395,30 @@ TEST(MaterialEntryRun, PercentageWarningsRunTogetherAndTheRunGoesOn) {
 TEST(MaterialEntryRun, BadColourChunkEndsTheRun) {
     const std::string ent = kIntro + omni("1 2 3");
     std::vector<Case> cases;
-    const std::vector<std::pair<std::uint16_t, std::string>> colours = {
-        {0xA010, "ambient"}, {0xA020, "diffuse"}, {0xA030, "specular"}};
+    const std::vector<std::pair<Tag, std::string>> colours = {{Tag::mat_ambient, "ambient"},
+                                                              {Tag::mat_diffuse, "diffuse"},
+                                                              {Tag::mat_specular, "specular"}};
     for (const auto& [tag, what] : colours) {
-        cases.push_back(run_on({.label = what + " colour holding a percentage",
-                                .bytes = scene(omni_obj("a", 1, 2, 3),
-                                               chunk(0xAFFF, "", chunk(0xA000, fx::cstr("m")),
-                                                     chunk(tag, "", fx::pct_int(50))),
-                                               cube("box")),
-                                .code = 1,
-                                .out = kColourError,
-                                .ent = ent,
-                                .map = ""}));
+        cases.push_back(
+            run_on({.label = what + " colour holding a percentage",
+                    .bytes = scene(omni_obj("a", 1, 2, 3),
+                                   chunk(Tag::mat_entry, "", chunk(Tag::mat_name, fx::cstr("m")),
+                                         chunk(tag, "", fx::pct_int(50))),
+                                   cube("box")),
+                    .code = 1,
+                    .out = kColourError,
+                    .ent = ent,
+                    .map = ""}));
     }
-    cases.push_back(run_on(
-        {.label = "diffuse colour followed by another encoding is fine",
-         .bytes = scene(omni_obj("a", 1, 2, 3), chunk(0xAFFF, "",
-                                                      chunk(0xA020, "", fx::colour_24(1, 2, 3),
-                                                            fx::colour_f(0.1f, 0.2f, 0.3f),
-                                                            chunk(0x0012, fx::point(0, 0, 0))))),
-         .ent = ent,
-         .map = ""}));
+    cases.push_back(
+        run_on({.label = "diffuse colour followed by another encoding is fine",
+                .bytes = scene(omni_obj("a", 1, 2, 3),
+                               chunk(Tag::mat_entry, "",
+                                     chunk(Tag::mat_diffuse, "", fx::colour_24(1, 2, 3),
+                                           fx::colour_f(0.1f, 0.2f, 0.3f),
+                                           chunk(Tag::lin_colour_24, fx::point(0, 0, 0))))),
+                .ent = ent,
+                .map = ""}));
     check_all(cases);
 }
 

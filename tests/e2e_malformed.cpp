@@ -32,6 +32,7 @@ using fx::chunk;
 using fx::named;
 using fx::raw_chunk;
 using fx::scene;
+using fx::Tag;
 
 const std::string kNotScene = e2e::failed("Error: Input file is not a 3DS file--");
 const std::string kEof = e2e::failed("Error: Unexpected end of input file");
@@ -100,45 +101,47 @@ Runs data(Bytes bytes, std::string mark = {}) {
 }
 
 // A chunk whose header is read the way `header` says.
-Runs node(std::uint16_t tag, Cut header, const Runs& contents, std::string mark = {}) {
+Runs node(fx::Tag tag, Cut header, const Runs& contents, std::string mark = {}) {
     auto length = static_cast<std::uint32_t>(size_of(contents) + 6);
-    Runs all{{fx::u16(tag) + fx::u32(length), header, std::move(mark)}};
+    Runs all{{fx::u16(kaldor::raw(tag)) + fx::u32(length), header, std::move(mark)}};
     all.insert(all.end(), contents.begin(), contents.end());
     return all;
 }
 
 // Material WALL, a two-face mesh whose faces carry WALL, then a spotlight.
 Runs cut_scene() {
-    Runs material =
-        node(0xAFFF, Cut::Header,
-             join({node(0xA000, Cut::Header, data(fx::cstr("WALL"))),
-                   node(0xA020, Cut::Header,
-                        node(0x0011, Cut::Colour, data(fx::u8(200) + fx::u8(100) + fx::u8(50)))),
-                   node(0xA040, Cut::Header, node(0x0030, Cut::Percent, data(fx::u16(50))))}));
+    Runs material = node(
+        Tag::mat_entry, Cut::Header,
+        join({node(Tag::mat_name, Cut::Header, data(fx::cstr("WALL"))),
+              node(Tag::mat_diffuse, Cut::Header,
+                   node(Tag::colour_24, Cut::Colour, data(fx::u8(200) + fx::u8(100) + fx::u8(50)))),
+              node(Tag::mat_shininess, Cut::Header,
+                   node(Tag::int_percentage, Cut::Percent, data(fx::u16(50))))}));
     Bytes points = fx::u16(4);
     for (const fx::Vec3& p : square_points()) points += fx::point(p[0], p[1], p[2]);
     Bytes faces = fx::u16(2);
     for (const fx::Tri& t : square_faces())
         faces += fx::u16(t[0]) + fx::u16(t[1]) + fx::u16(t[2]) + fx::u16(0);
     Runs mesh = node(
-        0x4000, Cut::Header,
-        join({data(fx::cstr("Box")), node(0x4100, Cut::Header,
-                                          join({node(0x4110, Cut::Header, data(points)),
-                                                node(0x4120, Cut::Header,
+        Tag::named_object, Cut::Header,
+        join({data(fx::cstr("Box")), node(Tag::n_tri_object, Cut::Header,
+                                          join({node(Tag::point_array, Cut::Header, data(points)),
+                                                node(Tag::face_array, Cut::Header,
                                                      join({data(faces, "face records"),
-                                                           node(0x4130, Cut::Header,
+                                                           node(Tag::msh_mat_group, Cut::Header,
                                                                 data(fx::cstr("WALL") + fx::u16(2) +
                                                                          fx::u16(0) + fx::u16(1),
                                                                      "group"))}))}))}));
     Runs light = node(
-        0x4000, Cut::Header,
+        Tag::named_object, Cut::Header,
         join({data(fx::cstr("Lamp")),
-              node(0x4600, Cut::Header,
+              node(Tag::n_direct_light, Cut::Header,
                    join({data(fx::point(1, 2, 3)),
-                         node(0x0010, Cut::Colour, data(fx::point(1, 1, 1), "lamp colour")),
-                         node(0x4610, Cut::Header,
+                         node(Tag::colour_f, Cut::Colour, data(fx::point(1, 1, 1), "lamp colour")),
+                         node(Tag::dl_spotlight, Cut::Header,
                               data(fx::point(0, 0, 0) + fx::f32(30) + fx::f32(45)), "spot")}))}));
-    return node(0x4D4D, Cut::Outer, node(0x3D3D, Cut::Header, join({material, mesh, light})));
+    return node(Tag::main, Cut::Outer,
+                node(Tag::mdata, Cut::Header, join({material, mesh, light})));
 }
 
 struct Span {
@@ -226,8 +229,8 @@ TEST(MalformedInput, SceneCutAtEveryOffset) {
 // lamp B. A bad chunk ends the first walk (A is never read); the outermost
 // walk goes on at the first chunk's end and reads B.
 Bytes two_sections(const Bytes& bad) {
-    return chunk(0x4D4D, "", chunk(0x3D3D, "", bad, lamp("A", 1, 1, 1)),
-                 chunk(0x3D3D, "", lamp("B", 4, 5, 6)));
+    return chunk(Tag::main, "", chunk(Tag::mdata, "", bad, lamp("A", 1, 1, 1)),
+                 chunk(Tag::mdata, "", lamp("B", 4, 5, 6)));
 }
 
 TEST(MalformedInput, ChunkLengthsBelowSix) {
@@ -235,23 +238,25 @@ TEST(MalformedInput, ChunkLengthsBelowSix) {
     for (std::uint32_t length = 0; length < 6; ++length) {
         std::string n = std::to_string(length);
         // A named object of length 0 to 5 among the mesh data: not read.
-        cases.push_back(run_on({.label = "named object of length " + n,
-                                .bytes = two_sections(raw_chunk(0x4000, length, fx::cstr("X"))),
-                                .ent = kIntro + omni("4 5 6"),
-                                .map = ""}));
-        // A spotlight chunk of length 0 to 5: the light stays an omni light.
-        cases.push_back(run_on(
-            {.label = "spotlight chunk of length " + n,
-             .bytes = scene(named("S", chunk(0x4600, fx::point(7, 8, 9), fx::colour_f(1, 1, 1),
-                                             raw_chunk(0x4610, length, fx::point(0, 0, 0))))),
-             .ent = kIntro + omni("7 8 9"),
-             .map = ""}));
-        // An outermost chunk of length 0 to 5 holds nothing.
         cases.push_back(
-            run_on({.label = "outermost chunk of length " + n,
-                    .bytes = raw_chunk(0x4D4D, length, chunk(0x3D3D, "", lamp("A", 1, 1, 1))),
-                    .ent = kIntro,
+            run_on({.label = "named object of length " + n,
+                    .bytes = two_sections(raw_chunk(Tag::named_object, length, fx::cstr("X"))),
+                    .ent = kIntro + omni("4 5 6"),
                     .map = ""}));
+        // A spotlight chunk of length 0 to 5: the light stays an omni light.
+        cases.push_back(
+            run_on({.label = "spotlight chunk of length " + n,
+                    .bytes = scene(named(
+                        "S", chunk(Tag::n_direct_light, fx::point(7, 8, 9), fx::colour_f(1, 1, 1),
+                                   raw_chunk(Tag::dl_spotlight, length, fx::point(0, 0, 0))))),
+                    .ent = kIntro + omni("7 8 9"),
+                    .map = ""}));
+        // An outermost chunk of length 0 to 5 holds nothing.
+        cases.push_back(run_on(
+            {.label = "outermost chunk of length " + n,
+             .bytes = raw_chunk(Tag::main, length, chunk(Tag::mdata, "", lamp("A", 1, 1, 1))),
+             .ent = kIntro,
+             .map = ""}));
     }
     for (const Case& c : cases) e2e::check_case(c);
 }
@@ -267,23 +272,25 @@ TEST(MalformedInput, ChunkEndsPastTheFormatLimit) {
     };
     std::vector<Case> cases;
     for (const auto& [label, length] : lengths)
-        cases.push_back(run_on({.label = "named object, " + label,
-                                .bytes = two_sections(raw_chunk(0x4000, length, fx::cstr("X"))),
-                                .ent = kIntro + omni("4 5 6"),
-                                .map = ""}));
+        cases.push_back(
+            run_on({.label = "named object, " + label,
+                    .bytes = two_sections(raw_chunk(Tag::named_object, length, fx::cstr("X"))),
+                    .ent = kIntro + omni("4 5 6"),
+                    .map = ""}));
     // An outermost chunk may end at 2^32 - 1: its walk reads to the end of
     // the file.
-    cases.push_back(
-        run_on({.label = "outermost chunk ending at 2^32 - 1",
-                .bytes = raw_chunk(0x4D4D, 0xFFFFFFFF, chunk(0x3D3D, "", lamp("A", 1, 2, 3))),
-                .ent = kIntro + omni("1 2 3"),
-                .map = ""}));
-    // A mesh-data chunk at offset 6 whose end is 2^32 is not walked.
     cases.push_back(run_on(
-        {.label = "mesh-data chunk ending at 2^32",
-         .bytes = raw_chunk(0x4D4D, 0xFFFFFFFF, raw_chunk(0x3D3D, 0xFFFFFFFA, lamp("A", 1, 2, 3))),
-         .ent = kIntro,
+        {.label = "outermost chunk ending at 2^32 - 1",
+         .bytes = raw_chunk(Tag::main, 0xFFFFFFFF, chunk(Tag::mdata, "", lamp("A", 1, 2, 3))),
+         .ent = kIntro + omni("1 2 3"),
          .map = ""}));
+    // A mesh-data chunk at offset 6 whose end is 2^32 is not walked.
+    cases.push_back(
+        run_on({.label = "mesh-data chunk ending at 2^32",
+                .bytes = raw_chunk(Tag::main, 0xFFFFFFFF,
+                                   raw_chunk(Tag::mdata, 0xFFFFFFFA, lamp("A", 1, 2, 3))),
+                .ent = kIntro,
+                .map = ""}));
     for (const Case& c : cases) e2e::check_case(c);
 }
 
@@ -291,26 +298,27 @@ TEST(MalformedInput, SubChunksLongerThanTheirParent) {
     Bytes object = named("A", fx::light(1, 1, 1, fx::colour_f(1, 1, 1)));
     // The same named object, its length one byte more than it holds: it
     // then ends one byte past its mesh-data chunk.
-    Bytes longer =
-        raw_chunk(0x4000, static_cast<std::uint32_t>(object.size() + 1), object.substr(6));
+    Bytes longer = raw_chunk(Tag::named_object, static_cast<std::uint32_t>(object.size() + 1),
+                             object.substr(6));
     Bytes light = fx::light(2, 2, 2, fx::colour_f(1, 1, 1));
     std::vector<Case> cases = {
         run_on({.label = "named object one byte past its mesh-data chunk",
-                .bytes = chunk(0x4D4D, "", chunk(0x3D3D, "", longer),
-                               chunk(0x3D3D, "", lamp("B", 4, 5, 6))),
+                .bytes = chunk(Tag::main, "", chunk(Tag::mdata, "", longer),
+                               chunk(Tag::mdata, "", lamp("B", 4, 5, 6))),
                 .ent = kIntro + omni("4 5 6"),
                 .map = ""}),
         run_on({.label = "light one byte past its named object",
-                .bytes = scene(chunk(0x4000, fx::cstr("L"),
-                                     raw_chunk(0x4600, static_cast<std::uint32_t>(light.size() + 1),
-                                               light.substr(6))),
-                               lamp("B", 4, 5, 6)),
+                .bytes = scene(
+                    chunk(Tag::named_object, fx::cstr("L"),
+                          raw_chunk(Tag::n_direct_light,
+                                    static_cast<std::uint32_t>(light.size() + 1), light.substr(6))),
+                    lamp("B", 4, 5, 6)),
                 .ent = kIntro + omni("4 5 6"),
                 .map = ""}),
         // The walk ends at the long chunk: nothing after it in the same
         // level is read.
         run_on({.label = "lamp after a mesh-data sub-chunk that runs past its parent",
-                .bytes = scene(raw_chunk(0x1234, 0x10000, ""), lamp("B", 4, 5, 6)),
+                .bytes = scene(raw_chunk(Tag{0x1234}, 0x10000, ""), lamp("B", 4, 5, 6)),
                 .ent = kIntro,
                 .map = ""}),
     };
@@ -318,12 +326,12 @@ TEST(MalformedInput, SubChunksLongerThanTheirParent) {
 }
 
 TEST(MalformedInput, HeadersAtTheEndOfTheFile) {
-    Bytes body = chunk(0x3D3D, "", lamp("A", 1, 2, 3));
+    Bytes body = chunk(Tag::mdata, "", lamp("A", 1, 2, 3));
     std::vector<Case> cases = {
         // The outermost chunk claims more than the file holds: the header
         // read at the end of the file ends its walk.
         run_on({.label = "outermost chunk longer than the file",
-                .bytes = raw_chunk(0x4D4D, 5000, body),
+                .bytes = raw_chunk(Tag::main, 5000, body),
                 .ent = kIntro + omni("1 2 3"),
                 .map = ""}),
     };
@@ -333,7 +341,7 @@ TEST(MalformedInput, HeadersAtTheEndOfTheFile) {
         Bytes tail = Bytes("\x00\x40\x10\x00\x00", n);
         cases.push_back(
             run_on({.label = std::to_string(n) + " header bytes at the end of the file",
-                    .bytes = raw_chunk(0x4D4D, static_cast<std::uint32_t>(6 + body.size() + n),
+                    .bytes = raw_chunk(Tag::main, static_cast<std::uint32_t>(6 + body.size() + n),
                                        body + tail),
                     .ent = kIntro + omni("1 2 3"),
                     .map = ""}));
@@ -348,53 +356,56 @@ TEST(MalformedInput, CountsWithNoDataBehindThem) {
     Bytes four_points = fx::points(square_points());
     std::vector<Case> cases = {
         run_on({.label = "65535 vertices, none there",
-                .bytes = scene(named("Box", fx::trimesh(chunk(0x4110, fx::u16(0xFFFF))))),
+                .bytes = scene(named("Box", fx::trimesh(chunk(Tag::point_array, fx::u16(0xFFFF))))),
                 .code = 1,
                 .out = kEof,
                 .ent = kIntro,
                 .map = ""}),
-        run_on(
-            {.label = "65535 faces, none there",
-             .bytes = scene(named("Box", fx::trimesh(four_points, chunk(0x4120, fx::u16(0xFFFF))))),
-             .code = 1,
-             .out = kEof,
-             .ent = kIntro,
-             .map = ""}),
-        run_on(
-            {.label = "65535 group faces, none there",
-             .bytes = scene(named(
-                 "Box", fx::trimesh(four_points,
-                                    fx::faces(square_faces(),
-                                              chunk(0x4130, fx::cstr("WALL") + fx::u16(0xFFFF)))))),
-             .code = 1,
-             .out = kEof,
-             .ent = kIntro,
-             .map = ""}),
+        run_on({.label = "65535 faces, none there",
+                .bytes = scene(named(
+                    "Box", fx::trimesh(four_points, chunk(Tag::face_array, fx::u16(0xFFFF))))),
+                .code = 1,
+                .out = kEof,
+                .ent = kIntro,
+                .map = ""}),
+        run_on({.label = "65535 group faces, none there",
+                .bytes = scene(named(
+                    "Box", fx::trimesh(four_points,
+                                       fx::faces(square_faces(),
+                                                 chunk(Tag::msh_mat_group,
+                                                       fx::cstr("WALL") + fx::u16(0xFFFF)))))),
+                .code = 1,
+                .out = kEof,
+                .ent = kIntro,
+                .map = ""}),
         // The count runs past the chunk's end and into the next chunk's
         // bytes, then past the end of the file.
         run_on({.label = "65535 vertices in a chunk followed by a lamp",
-                .bytes = scene(named("Box", fx::trimesh(chunk(0x4110, fx::u16(0xFFFF)))),
+                .bytes = scene(named("Box", fx::trimesh(chunk(Tag::point_array, fx::u16(0xFFFF)))),
                                lamp("B", 4, 5, 6)),
                 .code = 1,
                 .out = kEof,
                 .ent = kIntro,
                 .map = ""}),
-        run_on({.label = "light position cut by the end of the file",
-                .bytes = raw_chunk(
-                    0x4D4D, 100,
-                    raw_chunk(
-                        0x3D3D, 94,
-                        raw_chunk(0x4000, 88, fx::cstr("L") + raw_chunk(0x4600, 80, fx::f32(1))))),
-                .code = 1,
-                .out = kEof,
-                .ent = kIntro,
-                .map = ""}),
-        run_on({.label = "object name cut by the end of the file",
-                .bytes = raw_chunk(0x4D4D, 100, raw_chunk(0x3D3D, 94, raw_chunk(0x4000, 88, "Bo"))),
-                .code = 1,
-                .out = kEof,
-                .ent = kIntro,
-                .map = ""}),
+        run_on(
+            {.label = "light position cut by the end of the file",
+             .bytes = raw_chunk(Tag::main, 100,
+                                raw_chunk(Tag::mdata, 94,
+                                          raw_chunk(Tag::named_object, 88,
+                                                    fx::cstr("L") + raw_chunk(Tag::n_direct_light,
+                                                                              80, fx::f32(1))))),
+             .code = 1,
+             .out = kEof,
+             .ent = kIntro,
+             .map = ""}),
+        run_on(
+            {.label = "object name cut by the end of the file",
+             .bytes = raw_chunk(Tag::main, 100,
+                                raw_chunk(Tag::mdata, 94, raw_chunk(Tag::named_object, 88, "Bo"))),
+             .code = 1,
+             .out = kEof,
+             .ent = kIntro,
+             .map = ""}),
     };
     for (const Case& c : cases) e2e::check_case(c);
 }
@@ -450,7 +461,7 @@ TEST(MalformedInput, FaceNumbersOutOfRange) {
         // A hidden mesh is never handed off, so its corners are not checked.
         run_on({.label = "hidden mesh with corners out of range",
                 .bytes = mesh("Box", fx::trimesh(four_points, fx::faces({{0, 1, 9}, {7, 8, 9}})) +
-                                         chunk(0x4010, "")),
+                                         chunk(Tag::obj_hidden, "")),
                 .ent = kIntro,
                 .map = ""}),
         // Group face numbers are checked as they are read.
@@ -473,7 +484,7 @@ TEST(MalformedInput, FaceNumbersOutOfRange) {
         run_on({.label = "group face out of range in a mesh marked hidden later",
                 .bytes = mesh("Box", fx::trimesh(four_points, fx::faces(square_faces(),
                                                                         fx::group("WALL", {5}))) +
-                                         chunk(0x4010, "")),
+                                         chunk(Tag::obj_hidden, "")),
                 .code = 1,
                 .out = out_of_range("Box"),
                 .ent = kIntro,
@@ -497,26 +508,28 @@ TEST(MalformedInput, StringsWithoutTerminator) {
         // 80 bytes with no zero byte: the name keeps 79 of them, and the
         // walk goes on with the byte after the 80th.
         run_on({.label = "object name of 80 bytes without terminator",
-                .bytes = scene(chunk(0x4000, a80, spot_light)),
+                .bytes = scene(chunk(Tag::named_object, a80, spot_light)),
                 .ent = kIntro + spot(a79, "1 2 3"),
                 .map = ""}),
         // Past the 80th byte the rest of the name is read as a header
         // ("AA", length 0x41414141), which runs past its parent.
         run_on({.label = "object name of 90 bytes without terminator",
-                .bytes = scene(chunk(0x4000, std::string(90, 'A'), spot_light)),
+                .bytes = scene(chunk(Tag::named_object, std::string(90, 'A'), spot_light)),
                 .ent = kIntro,
                 .map = ""}),
         run_on({.label = "the cut name in the out-of-range message",
-                .bytes = scene(chunk(
-                    0x4000, a80, fx::trimesh(fx::points(square_points()), fx::faces({{0, 1, 7}})))),
+                .bytes =
+                    scene(chunk(Tag::named_object, a80,
+                                fx::trimesh(fx::points(square_points()), fx::faces({{0, 1, 7}})))),
                 .code = 1,
                 .out = out_of_range(a79),
                 .ent = kIntro,
                 .map = ""}),
         // The string runs to the end of the file first.
         run_on({.label = "object name without terminator at the end of the file",
-                .bytes = raw_chunk(0x4D4D, 200,
-                                   raw_chunk(0x3D3D, 194, raw_chunk(0x4000, 188, "ABCDEF"))),
+                .bytes = raw_chunk(
+                    Tag::main, 200,
+                    raw_chunk(Tag::mdata, 194, raw_chunk(Tag::named_object, 188, "ABCDEF"))),
                 .code = 1,
                 .out = kEof,
                 .ent = kIntro,
@@ -540,13 +553,13 @@ TEST(MalformedInput, FilesThatAreNoScene) {
                 .ent = kIntro,
                 .map = ""}),
         run_on({.label = "mesh-data chunk first",
-                .bytes = chunk(0x3D3D, "", lamp("A", 1, 2, 3)),
+                .bytes = chunk(Tag::mdata, "", lamp("A", 1, 2, 3)),
                 .code = 1,
                 .out = kNotScene,
                 .ent = kIntro,
                 .map = ""}),
         run_on({.label = "outermost tag 0x4D4E",
-                .bytes = raw_chunk(0x4D4E, 6, ""),
+                .bytes = raw_chunk(Tag{0x4D4E}, 6, ""),
                 .code = 1,
                 .out = kNotScene,
                 .ent = kIntro,

@@ -31,6 +31,7 @@ using fx::raw_chunk;
 using fx::scene;
 using fx::strip;
 using fx::strip_mesh;
+using fx::Tag;
 using fx::trimesh;
 
 using e2e::kIntro;
@@ -64,15 +65,15 @@ const std::vector<fx::Vec3> kTri = {{0, 0, 0}, {8, 0, 0}, {0, 8, 0}};
 const std::string kTriPlane = plane("0, 0, 0", "0, 8, 0", "8, 0, 0");
 
 Bytes hidden() {
-    return chunk(0x4010, "");
+    return chunk(Tag::obj_hidden, "");
 }
 Bytes no_shadow() {
-    return chunk(0x4012, "");
+    return chunk(Tag::obj_doesnt_cast, "");
 }
 
 // A named object holding a spotlight: its name comes back as the class name.
 Bytes spot_named(const Bytes& name_bytes) {
-    return chunk(0x4000, name_bytes,
+    return chunk(Tag::named_object, name_bytes,
                  fx::light(1, 2, 3, fx::colour_f(1, 1, 1), fx::spotlight(0, 0, 0, 10, 20)));
 }
 std::string spot_entity(const std::string& name) {
@@ -300,14 +301,15 @@ TEST(MeshObject, ArraysAndMeshChunks) {
                                                   fx::faces({{0, 0, 0}}, fx::group("Old", {0})),
                                                   fx::faces({{0, 1, 2}})))),
                 .map = kWorld + brush(kTriPlane)}),
-        run_on({.label = "the flags word, smoothing groups and the local matrix change nothing",
-                .bytes = scene(named("X", trimesh(fx::points(kTri),
-                                                  chunk(0x4120,
-                                                        fx::u16(1) + fx::u16(0) + fx::u16(1) +
-                                                            fx::u16(2) + fx::u16(0xFFFF),
-                                                        chunk(0x4150, fx::u32(0xFFFFFFFF))),
-                                                  chunk(0x4160, Bytes(48, '\x7F'))))),
-                .map = kWorld + brush(kTriPlane)}),
+        run_on(
+            {.label = "the flags word, smoothing groups and the local matrix change nothing",
+             .bytes = scene(named("X", trimesh(fx::points(kTri),
+                                               chunk(Tag::face_array,
+                                                     fx::u16(1) + fx::u16(0) + fx::u16(1) +
+                                                         fx::u16(2) + fx::u16(0xFFFF),
+                                                     chunk(Tag::smooth_group, fx::u32(0xFFFFFFFF))),
+                                               chunk(Tag::mesh_matrix, Bytes(48, '\x7F'))))),
+             .map = kWorld + brush(kTriPlane)}),
     });
 }
 
@@ -490,39 +492,39 @@ TEST(ChunkStream, HeadersAndLengths) {
                                                   fx::faces({{0, 1, 2}}), fx::points(kTri)))),
                 .map = kWorld + brush(kTriPlane)}),
         run_on({.label = "a chunk of length 6 between two objects",
-                .bytes = scene(pair("A", 1), chunk(0x1234, ""), pair("B", 5)),
+                .bytes = scene(pair("A", 1), chunk(Tag{0x1234}, ""), pair("B", 5)),
                 .map = kWorld + pair_brush(1) + pair_brush(5)}),
         run_on({.label = "an unknown chunk is skipped, contents and all",
-                .bytes = scene(pair("A", 1), chunk(0x1234, Bytes(40, '\0'), pair("Inner", 3)),
+                .bytes = scene(pair("A", 1), chunk(Tag{0x1234}, Bytes(40, '\0'), pair("Inner", 3)),
                                pair("B", 5)),
                 .map = kWorld + pair_brush(1) + pair_brush(5)}),
         run_on({.label = "a handler that reads past its chunk",
                 .bytes =
-                    scene(named("R", trimesh(raw_chunk(0x4110, 6 + 2 + 36,
+                    scene(named("R", trimesh(raw_chunk(Tag::point_array, 6 + 2 + 36,
                                                        fx::u16(4) + fx::point(0, 0, 0) +
                                                            fx::point(8, 0, 0) + fx::point(0, 8, 0)),
                                              fx::faces({{0, 1, 2}})))),
                 .map = kWorld + brush(kTriPlane)}),
-        run_on(
-            {.label = "a handler that stops halfway",
-             .bytes = scene(named(
-                 "R", trimesh(chunk(0x4110, fx::u16(3) + fx::point(0, 0, 0) + fx::point(8, 0, 0) +
-                                                fx::point(0, 8, 0) + Bytes(20, '\x55')),
-                              fx::faces({{0, 1, 2}})))),
-             .map = kWorld + brush(kTriPlane)}),
+        run_on({.label = "a handler that stops halfway",
+                .bytes = scene(
+                    named("R", trimesh(chunk(Tag::point_array,
+                                             fx::u16(3) + fx::point(0, 0, 0) + fx::point(8, 0, 0) +
+                                                 fx::point(0, 8, 0) + Bytes(20, '\x55')),
+                                       fx::faces({{0, 1, 2}})))),
+                .map = kWorld + brush(kTriPlane)}),
         run_on({.label = "an object chunk outside the mesh-data chunk is skipped",
-                .bytes = chunk(0x4D4D, "", pair("A", 1)),
+                .bytes = chunk(Tag::main, "", pair("A", 1)),
                 .map = ""}),
-        run_on(
-            {.label = "a mesh-data chunk inside a named object is skipped",
-             .bytes = scene(named("Outer", chunk(0x3D3D, "", pair("Inner", 3)), strip_mesh(2, 5))),
-             .map = kWorld + pair_brush(5)}),
+        run_on({.label = "a mesh-data chunk inside a named object is skipped",
+                .bytes = scene(
+                    named("Outer", chunk(Tag::mdata, "", pair("Inner", 3)), strip_mesh(2, 5))),
+                .map = kWorld + pair_brush(5)}),
         run_on({.label = "two mesh-data chunks are both walked",
-                .bytes = chunk(0x4D4D, "", chunk(0x3D3D, "", pair("A", 1)),
-                               chunk(0x3D3D, "", pair("B", 5))),
+                .bytes = chunk(Tag::main, "", chunk(Tag::mdata, "", pair("A", 1)),
+                               chunk(Tag::mdata, "", pair("B", 5))),
                 .map = kWorld + pair_brush(1) + pair_brush(5)}),
         run_on({.label = "an outermost chunk without mesh data",
-                .bytes = chunk(0x4D4D, "", chunk(0x1234, "")),
+                .bytes = chunk(Tag::main, "", chunk(Tag{0x1234}, "")),
                 .map = ""}),
         run_on({.label = "a chunk after the outermost chunk is never read",
                 .bytes = scene(pair("A", 1)) + scene(pair("B", 5)),
@@ -540,48 +542,52 @@ TEST(ChunkStream, ChunksThatEndTheirLevel) {
     for (std::uint32_t len = 0; len < 6; ++len)
         cases.push_back(
             run_on({.label = "length " + std::to_string(len) + " between two objects",
-                    .bytes = scene(pair("A", 1), raw_chunk(0x1234, len, ""), pair("B", 5)),
+                    .bytes = scene(pair("A", 1), raw_chunk(Tag{0x1234}, len, ""), pair("B", 5)),
                     .map = kWorld + pair_brush(1)}));
     for (std::uint32_t len = 0; len < 6; ++len)
-        cases.push_back(run_on({.label = "outermost chunk of length " + std::to_string(len),
-                                .bytes = raw_chunk(0x4D4D, len, chunk(0x3D3D, "", pair("A", 1))),
-                                .map = ""}));
-    cases.push_back(
-        run_on({.label = "a group chunk of length 0 inside a face array",
-                .bytes = scene(strip("M", 1, 1, raw_chunk(0x4130, 0, ""), fx::group("Late", {0}))),
-                .map = kWorld + brush(strip_plane(1))}));
+        cases.push_back(
+            run_on({.label = "outermost chunk of length " + std::to_string(len),
+                    .bytes = raw_chunk(Tag::main, len, chunk(Tag::mdata, "", pair("A", 1))),
+                    .map = ""}));
+    cases.push_back(run_on({.label = "a group chunk of length 0 inside a face array",
+                            .bytes = scene(strip("M", 1, 1, raw_chunk(Tag::msh_mat_group, 0, ""),
+                                                 fx::group("Late", {0}))),
+                            .map = kWorld + brush(strip_plane(1))}));
     // A mesh-data chunk at offset 6 whose end, 6 + 0xFFFFFFFA, wraps to 0 in
     // 32 bits: not dispatched.
-    cases.push_back(
-        run_on({.label = "an end that wraps past 2^32 - 1",
-                .bytes = raw_chunk(0x4D4D, 0xFFFFFFFF, raw_chunk(0x3D3D, 0xFFFFFFFA, pair("A", 1))),
-                .map = ""}));
+    cases.push_back(run_on(
+        {.label = "an end that wraps past 2^32 - 1",
+         .bytes = raw_chunk(Tag::main, 0xFFFFFFFF, raw_chunk(Tag::mdata, 0xFFFFFFFA, pair("A", 1))),
+         .map = ""}));
     cases.push_back(run_on(
         {.label = "an object whose end wraps",
-         .bytes = scene(pair("A", 1), raw_chunk(0x4000, 0xFFFFFFFF, fx::cstr("W")), pair("B", 5)),
+         .bytes = scene(pair("A", 1), raw_chunk(Tag::named_object, 0xFFFFFFFF, fx::cstr("W")),
+                        pair("B", 5)),
          .map = kWorld + pair_brush(1)}));
     // A sub-chunk that runs past its parent is not dispatched, and no later
     // sibling of the same level is.
-    Bytes past = raw_chunk(0x1234, 1000, "");
+    Bytes past = raw_chunk(Tag{0x1234}, 1000, "");
     cases.push_back(run_on({.label = "an unknown chunk running past the mesh-data chunk",
                             .bytes = scene(pair("A", 1), past, pair("B", 5)),
                             .map = kWorld + pair_brush(1)}));
-    cases.push_back(run_on(
-        {.label = "an object running past the mesh-data chunk",
-         .bytes = scene(pair("A", 1), raw_chunk(0x4000, 1000, fx::cstr("Long")), pair("B", 5)),
-         .map = kWorld + pair_brush(1)}));
-    cases.push_back(run_on(
-        {.label = "a group running past its face array",
-         .bytes = scene(strip("M", 1, 1,
-                              raw_chunk(0x4130, 200, fx::cstr("Early") + fx::u16(1) + fx::u16(0)),
-                              fx::group("Late", {0}))),
-         .map = kWorld + brush(strip_plane(1))}));
+    cases.push_back(
+        run_on({.label = "an object running past the mesh-data chunk",
+                .bytes = scene(pair("A", 1), raw_chunk(Tag::named_object, 1000, fx::cstr("Long")),
+                               pair("B", 5)),
+                .map = kWorld + pair_brush(1)}));
+    cases.push_back(
+        run_on({.label = "a group running past its face array",
+                .bytes = scene(strip(
+                    "M", 1, 1,
+                    raw_chunk(Tag::msh_mat_group, 200, fx::cstr("Early") + fx::u16(1) + fx::u16(0)),
+                    fx::group("Late", {0}))),
+                .map = kWorld + brush(strip_plane(1))}));
     // Lengths that overstate what the file holds: the header read at or past
     // the end of the file ends every level quietly.
     cases.push_back(
         run_on({.label = "every length running past the end of the file",
-                .bytes = raw_chunk(0x4D4D, 0xFFFFFFF0,
-                                   raw_chunk(0x3D3D, 0x7FFFFFFF, pair("A", 1) + pair("B", 5))),
+                .bytes = raw_chunk(Tag::main, 0xFFFFFFF0,
+                                   raw_chunk(Tag::mdata, 0x7FFFFFFF, pair("A", 1) + pair("B", 5))),
                 .map = kWorld + pair_brush(1) + pair_brush(5)}));
     check_all(cases);
 }
@@ -590,7 +596,7 @@ TEST(ChunkStream, NotASceneFile) {
     const std::string msg = "Error: Input file is not a 3DS file--";
     check_all({
         run_on({.label = "a mesh-data chunk first",
-                .bytes = chunk(0x3D3D, "", pair("A", 1)),
+                .bytes = chunk(Tag::mdata, "", pair("A", 1)),
                 .code = 1,
                 .out = e2e::failed(msg),
                 .map = ""}),
@@ -642,10 +648,11 @@ TEST(ChunkStream, Strings) {
                 .bytes = scene(strip(std::string(80, 'A'), 1, 1), strip("B", 1, 2)),
                 .map = kWorld + brush(strip_plane(2))}),
         // The group's count follows its 80 name bytes directly.
-        run_on({.label = "a material name without a terminator",
-                .bytes = scene(
-                    strip("M", 1, 1, chunk(0x4130, Bytes(80, 'M') + fx::u16(1) + fx::u16(0)))),
-                .map = kWorld + brush(strip_plane(1, std::string(63, 'M')))}),
+        run_on(
+            {.label = "a material name without a terminator",
+             .bytes = scene(strip(
+                 "M", 1, 1, chunk(Tag::msh_mat_group, Bytes(80, 'M') + fx::u16(1) + fx::u16(0)))),
+             .map = kWorld + brush(strip_plane(1, std::string(63, 'M')))}),
     });
 }
 

@@ -22,16 +22,17 @@ using fx::chunk;
 using fx::named;
 using fx::raw_chunk;
 using fx::scene;
+using fx::Tag;
 using fx::trimesh;
 
 // A chunk whose count claims `count` records and holds none of them.
-Bytes claim(std::uint16_t tag, std::uint16_t count) {
+Bytes claim(fx::Tag tag, std::uint16_t count) {
     return raw_chunk(tag, 8, fx::u16(count));
 }
 
 // A chunk of zeros that nothing reads, for records running on to the end.
 Bytes zeros(std::size_t n) {
-    return chunk(0x0000, Bytes(n, '\0'));
+    return chunk(Tag{0x0000}, Bytes(n, '\0'));
 }
 
 // A chunk nothing reads whose body puts the cube's points where an array
@@ -39,7 +40,7 @@ Bytes zeros(std::size_t n) {
 Bytes cube_after(float s) {
     Bytes b(6, 'x');
     for (const fx::Vec3& p : fx::cube_points(s)) b += fx::point(p[0], p[1], p[2]);
-    return chunk(0x4199, b);
+    return chunk(Tag{0x4199}, b);
 }
 
 std::vector<fx::Tri> cube_faces_from(std::uint16_t first) {
@@ -59,7 +60,7 @@ Bytes repeat(const Bytes& b, std::size_t n) {
 // n point arrays claiming 65,535 points; the last one's points 1 to 8 are
 // the cube's, in the chunk after it.
 Bytes point_claims(std::size_t n) {
-    return scene(named("Pts", trimesh(repeat(claim(0x4110, 65535), n), cube_after(64),
+    return scene(named("Pts", trimesh(repeat(claim(Tag::point_array, 65535), n), cube_after(64),
                                       fx::faces(cube_faces_from(1)))),
                  zeros(12 * 65535));
 }
@@ -74,8 +75,8 @@ Bytes face_claims(std::size_t n) {
     for (const fx::Tri& t : fx::cube_faces())
         records += fx::u16(t[0]) + fx::u16(t[1]) + fx::u16(t[2]) + fx::u16(7);
     // The zero chunk's header reads as the face (0, 10, 8): degenerate.
-    return scene(named("Fcs", trimesh(fx::points(v), repeat(claim(0x4120, 65535), n),
-                                      chunk(0x0001, records))),
+    return scene(named("Fcs", trimesh(fx::points(v), repeat(claim(Tag::face_array, 65535), n),
+                                      chunk(Tag{0x0001}, records))),
                  zeros(0x80000 + 4));
 }
 
@@ -83,9 +84,10 @@ Bytes face_claims(std::size_t n) {
 Bytes object_claims(std::size_t n) {
     Bytes objects;
     for (std::size_t i = 0; i < n; ++i)
-        objects += named("Cube" + std::to_string(i),
-                         trimesh(claim(0x4110, 65535), cube_after(static_cast<float>(8 + i % 50)),
-                                 fx::faces(cube_faces_from(1))));
+        objects +=
+            named("Cube" + std::to_string(i), trimesh(claim(Tag::point_array, 65535),
+                                                      cube_after(static_cast<float>(8 + i % 50)),
+                                                      fx::faces(cube_faces_from(1))));
     return scene(objects, zeros(12 * 65535));
 }
 
@@ -103,9 +105,9 @@ Bytes plain_cubes(std::size_t n) {
 Bytes hidden_face_claims(std::size_t n) {
     Bytes objects;
     for (std::size_t i = 0; i < n; ++i)
-        objects +=
-            named("H" + std::to_string(i),
-                  trimesh(fx::points(fx::cube_points()), claim(0x4120, 65535)), chunk(0x4010, ""));
+        objects += named("H" + std::to_string(i),
+                         trimesh(fx::points(fx::cube_points()), claim(Tag::face_array, 65535)),
+                         chunk(Tag::obj_hidden, ""));
     return scene(objects, fx::mesh_object("Cube0", fx::cube_points(8), fx::cube_faces()),
                  zeros(8 * 65535));
 }
@@ -114,7 +116,7 @@ Bytes hidden_face_claims(std::size_t n) {
 // numbers: its numbers run over the groups after it, and none of their
 // words is 0xFFFF.
 Bytes long_group(char name) {
-    return raw_chunk(0x4130, 11, Bytes(1, name) + '\0' + fx::u16(65534) + '\0');
+    return raw_chunk(Tag::msh_mat_group, 11, Bytes(1, name) + '\0' + fx::u16(65534) + '\0');
 }
 
 Bytes group_run(std::size_t n) {
@@ -254,7 +256,7 @@ TEST(SlowShapes, ErrorsComeInFileOrder) {
         return named("X",
                      trimesh(fx::points(fx::cube_points()), fx::faces(fx::cube_faces(), groups)));
     };
-    // 12 faces: the words 0 to 11 name faces, the tag 0x4150 does not.
+    // 12 faces: the words 0 to 11 name faces, the tag smooth_group does not.
     Bytes in_range = fx::u16(3) + fx::u16(0);
     struct Row {
         const char* label;
@@ -263,30 +265,32 @@ TEST(SlowShapes, ErrorsComeInFileOrder) {
     };
     const Row rows[] = {
         {"group numbers run into a chunk header",
-         scene(cube_with(raw_chunk(0x4130, 13, fx::cstr("A") + fx::u16(9) + in_range) +
-                         chunk(0x4150, Bytes(48, '\0')))),
+         scene(cube_with(raw_chunk(Tag::msh_mat_group, 13, fx::cstr("A") + fx::u16(9) + in_range) +
+                         chunk(Tag::smooth_group, Bytes(48, '\0')))),
          range},
         {"group numbers run to the end of the file",
-         scene(cube_with(raw_chunk(0x4130, 13, fx::cstr("A") + fx::u16(9) + in_range))), eof},
+         scene(cube_with(raw_chunk(Tag::msh_mat_group, 13, fx::cstr("A") + fx::u16(9) + in_range))),
+         eof},
         {"a bad number before the end of the file wins",
-         scene(
-             cube_with(raw_chunk(0x4130, 15, fx::cstr("A") + fx::u16(9) + in_range + fx::u16(12)))),
+         scene(cube_with(raw_chunk(Tag::msh_mat_group, 15,
+                                   fx::cstr("A") + fx::u16(9) + in_range + fx::u16(12)))),
          range},
         {"a later group covering the same numbers does not hide the error",
-         scene(cube_with(
-             raw_chunk(0x4130, 11, fx::cstr("A") + fx::u16(9) + fx::u16(1)) +
-             raw_chunk(0x4130, 13, fx::cstr("B") + fx::u16(1) + fx::u16(0) + fx::u16(40)))),
+         scene(
+             cube_with(raw_chunk(Tag::msh_mat_group, 11, fx::cstr("A") + fx::u16(9) + fx::u16(1)) +
+                       raw_chunk(Tag::msh_mat_group, 13,
+                                 fx::cstr("B") + fx::u16(1) + fx::u16(0) + fx::u16(40)))),
          range},
         {"a point claim past the end, though a later array replaces it",
-         scene(named("X", trimesh(claim(0x4110, 65535), fx::points(fx::cube_points()),
+         scene(named("X", trimesh(claim(Tag::point_array, 65535), fx::points(fx::cube_points()),
                                   fx::faces(fx::cube_faces())))),
          eof},
         {"a face claim past the end in a hidden object",
-         scene(named("X", trimesh(fx::points(fx::cube_points()), claim(0x4120, 65535)),
-                     chunk(0x4010, ""))),
+         scene(named("X", trimesh(fx::points(fx::cube_points()), claim(Tag::face_array, 65535)),
+                     chunk(Tag::obj_hidden, ""))),
          eof},
         {"a face claim whose faces name a missing point",
-         scene(named("X", trimesh(fx::points(fx::cube_points()), claim(0x4120, 65535))),
+         scene(named("X", trimesh(fx::points(fx::cube_points()), claim(Tag::face_array, 65535))),
                zeros(8 * 65535)),
          range},
     };

@@ -10,9 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "kaldor/tags.h"
+
 namespace fx {
 
 using Bytes = std::string;
+using kaldor::Tag;
 
 inline Bytes u8(std::uint8_t v) {
     return Bytes(1, static_cast<char>(v));
@@ -45,12 +48,12 @@ template <class... Subs> Bytes cat(const Subs&... subs) {
 }
 
 // A chunk whose length field says `length`, whatever its contents hold.
-inline Bytes raw_chunk(std::uint16_t tag, std::uint32_t length, const Bytes& contents) {
-    return u16(tag) + u32(length) + contents;
+inline Bytes raw_chunk(Tag tag, std::uint32_t length, const Bytes& contents) {
+    return u16(kaldor::raw(tag)) + u32(length) + contents;
 }
 
 // A well-formed chunk: header, body, then the sub-chunks.
-template <class... Subs> Bytes chunk(std::uint16_t tag, const Bytes& body, const Subs&... subs) {
+template <class... Subs> Bytes chunk(Tag tag, const Bytes& body, const Subs&... subs) {
     Bytes contents = body + cat(subs...);
     return raw_chunk(tag, static_cast<std::uint32_t>(contents.size() + 6), contents);
 }
@@ -60,34 +63,34 @@ using Tri = std::array<std::uint16_t, 3>;
 
 // The outermost chunk holding one mesh-data chunk with the given children.
 template <class... Subs> Bytes scene(const Subs&... subs) {
-    return chunk(0x4D4D, "", chunk(0x3D3D, "", subs...));
+    return chunk(Tag::main, "", chunk(Tag::mdata, "", subs...));
 }
 
 template <class... Subs> Bytes named(std::string_view name, const Subs&... subs) {
-    return chunk(0x4000, cstr(name), subs...);
+    return chunk(Tag::named_object, cstr(name), subs...);
 }
 
 inline Bytes points(const std::vector<Vec3>& v) {
     Bytes b = u16(static_cast<std::uint16_t>(v.size()));
     for (const Vec3& p : v) b += point(p[0], p[1], p[2]);
-    return chunk(0x4110, b);
+    return chunk(Tag::point_array, b);
 }
 
 inline Bytes group(std::string_view material, const std::vector<std::uint16_t>& faces) {
     Bytes b = cstr(material) + u16(static_cast<std::uint16_t>(faces.size()));
     for (std::uint16_t f : faces) b += u16(f);
-    return chunk(0x4130, b);
+    return chunk(Tag::msh_mat_group, b);
 }
 
 // A face array; sub-chunks (material groups) follow the face records.
 template <class... Subs> Bytes faces(const std::vector<Tri>& f, const Subs&... subs) {
     Bytes b = u16(static_cast<std::uint16_t>(f.size()));
     for (const Tri& t : f) b += u16(t[0]) + u16(t[1]) + u16(t[2]) + u16(0);
-    return chunk(0x4120, b, subs...);
+    return chunk(Tag::face_array, b, subs...);
 }
 
 template <class... Subs> Bytes trimesh(const Subs&... subs) {
-    return chunk(0x4100, "", subs...);
+    return chunk(Tag::n_tri_object, "", subs...);
 }
 
 // A named object holding one triangle mesh.
@@ -121,30 +124,30 @@ template <class... Subs> Bytes strip(std::string_view name, int n, int x0, const
 }
 
 inline Bytes colour_f(float r, float g, float b) {
-    return chunk(0x0010, point(r, g, b));
+    return chunk(Tag::colour_f, point(r, g, b));
 }
 inline Bytes colour_24(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return chunk(0x0011, u8(r) + u8(g) + u8(b));
+    return chunk(Tag::colour_24, u8(r) + u8(g) + u8(b));
 }
 inline Bytes pct_int(std::int16_t v) {
-    return chunk(0x0030, u16(static_cast<std::uint16_t>(v)));
+    return chunk(Tag::int_percentage, u16(static_cast<std::uint16_t>(v)));
 }
 inline Bytes pct_float(float v) {
-    return chunk(0x0031, f32(v));
+    return chunk(Tag::float_percentage, f32(v));
 }
 
 // A light chunk: position, then the colour chunk and any sub-chunks.
 template <class... Subs> Bytes light(float x, float y, float z, const Subs&... subs) {
-    return chunk(0x4600, point(x, y, z), subs...);
+    return chunk(Tag::n_direct_light, point(x, y, z), subs...);
 }
 inline Bytes spotlight(float tx, float ty, float tz, float hotspot, float falloff) {
-    return chunk(0x4610, point(tx, ty, tz) + f32(hotspot) + f32(falloff));
+    return chunk(Tag::dl_spotlight, point(tx, ty, tz) + f32(hotspot) + f32(falloff));
 }
 inline Bytes light_off() {
-    return chunk(0x4620, "");
+    return chunk(Tag::dl_off, "");
 }
 inline Bytes camera() {
-    return chunk(0x4700, point(0, 0, 0) + point(1, 1, 1) + f32(0) + f32(50));
+    return chunk(Tag::n_camera, point(0, 0, 0) + point(1, 1, 1) + f32(0) + f32(50));
 }
 
 // The 64-unit cube: vertices 0 to 7 and twelve faces, two per side.

@@ -21,7 +21,7 @@ add_library(oracle_lib STATIC
   ${CMAKE_CURRENT_LIST_DIR}/oracle/scenes.cpp)
 target_include_directories(oracle_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_include_directories(oracle_lib SYSTEM PUBLIC ${LIB3DS_INCLUDE_DIR})
-target_link_libraries(oracle_lib PUBLIC ${LIB3DS_LIBRARY} brennik_warnings)
+target_link_libraries(oracle_lib PUBLIC ${LIB3DS_LIBRARY} chunk_tags brennik_warnings)
 
 add_executable(oracle_tests
   ${CMAKE_CURRENT_LIST_DIR}/oracle/oracle_real.cpp

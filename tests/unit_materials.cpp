@@ -27,6 +27,7 @@ using fx::Bytes;
 using fx::chunk;
 using fx::cstr;
 using fx::scene;
+using fx::Tag;
 using kaldor::Colour;
 using kaldor::MatProp;
 
@@ -65,15 +66,15 @@ Parsed parse(const Bytes& bytes) {
 }
 
 template <class... Subs> Bytes entry(const Subs&... subs) {
-    return chunk(0xAFFF, "", subs...);
+    return chunk(Tag::mat_entry, "", subs...);
 }
 Bytes mat_name(const std::string& name) {
-    return chunk(0xA000, cstr(name));
+    return chunk(Tag::mat_name, cstr(name));
 }
 Bytes map_name(const std::string& name) {
-    return chunk(0xA300, cstr(name));
+    return chunk(Tag::mat_mapname, cstr(name));
 }
-template <class... Subs> Bytes map(std::uint16_t tag, const Bytes& pct, const Subs&... subs) {
+template <class... Subs> Bytes map(fx::Tag tag, const Bytes& pct, const Subs&... subs) {
     return chunk(tag, "", pct, subs...);
 }
 
@@ -91,13 +92,16 @@ void expect_colour(const Colour& got, float r, float g, float b) {
 }
 
 TEST(MaterialRecords, EveryFieldFromItsSubChunk) {
-    Parsed p = parse(scene(entry(
-        mat_name("Wall-1"), chunk(0xA010, "", fx::colour_f(0.1f, 0.2f, 0.3f)),
-        chunk(0xA020, "", fx::colour_24(255, 128, 0)),
-        chunk(0xA030, "", fx::colour_24(0, 51, 255), fx::colour_f(9, 9, 9)),
-        chunk(0xA040, "", fx::pct_int(50)), chunk(0xA050, "", fx::pct_int(25)), chunk(0xA080, ""),
-        chunk(0xA100, fx::u16(3)), map(0xA200, fx::pct_int(75), map_name("brick-1.gif")),
-        map(0xA230, fx::pct_float(0.4f), chunk(0xA351, fx::u16(0)), map_name("bump.gif")))));
+    Parsed p = parse(
+        scene(entry(mat_name("Wall-1"), chunk(Tag::mat_ambient, "", fx::colour_f(0.1f, 0.2f, 0.3f)),
+                    chunk(Tag::mat_diffuse, "", fx::colour_24(255, 128, 0)),
+                    chunk(Tag::mat_specular, "", fx::colour_24(0, 51, 255), fx::colour_f(9, 9, 9)),
+                    chunk(Tag::mat_shininess, "", fx::pct_int(50)),
+                    chunk(Tag::mat_transparency, "", fx::pct_int(25)),
+                    chunk(Tag::mat_self_illum, ""), chunk(Tag::mat_shading, fx::u16(3)),
+                    map(Tag::mat_texmap, fx::pct_int(75), map_name("brick-1.gif")),
+                    map(Tag::mat_bumpmap, fx::pct_float(0.4f),
+                        chunk(Tag::mat_map_tiling, fx::u16(0)), map_name("bump.gif")))));
     ASSERT_EQ(p.code, 0) << p.text;
     ASSERT_EQ(p.mprops.size(), 1u);
     const MatProp& m = p.mprops[0];
@@ -147,27 +151,32 @@ struct ValueRow {
 const char* const kWarning = "WARNING: Error parsing percentage";
 
 TEST(MaterialRecords, PercentagesAndReflection) {
-    const Bytes refl30 = map(0xA220, fx::pct_int(30), map_name("sky.gif"));
-    const Bytes on = chunk(0xA310, "");
+    const Bytes refl30 = map(Tag::mat_reflmap, fx::pct_int(30), map_name("sky.gif"));
+    const Bytes on = chunk(Tag::mat_acubic, "");
     const std::vector<ValueRow> rows = {
-        {"shininess 0x0030 of 50", chunk(0xA040, "", fx::pct_int(50)), 50.0f, 0, 0},
-        {"shininess 0x0031 of 0.5", chunk(0xA040, "", fx::pct_float(0.5f)), 50.0f, 0, 0},
-        {"transparency 0x0030 of 50", chunk(0xA050, "", fx::pct_int(50)), 0, 0.5f, 0},
-        {"transparency 0x0031 of 50.0, unscaled", chunk(0xA050, "", fx::pct_float(50.0f)), 0, 50.0f,
+        {"shininess int_percentage of 50", chunk(Tag::mat_shininess, "", fx::pct_int(50)), 50.0f, 0,
          0},
-        {"0x0030 is a signed word", chunk(0xA050, "", fx::pct_int(-20)), 0, pct(-20), 0},
+        {"shininess float_percentage of 0.5", chunk(Tag::mat_shininess, "", fx::pct_float(0.5f)),
+         50.0f, 0, 0},
+        {"transparency int_percentage of 50", chunk(Tag::mat_transparency, "", fx::pct_int(50)), 0,
+         0.5f, 0},
+        {"transparency float_percentage of 50.0, unscaled",
+         chunk(Tag::mat_transparency, "", fx::pct_float(50.0f)), 0, 50.0f, 0},
+        {"int_percentage is a signed word", chunk(Tag::mat_transparency, "", fx::pct_int(-20)), 0,
+         pct(-20), 0},
         {"shininess holding a colour gives 0, and reading goes on",
-         chunk(0xA040, "", fx::colour_f(1, 1, 1)) + chunk(0xA050, "", fx::pct_int(10)), 0, pct(10),
-         0, kWarning},
+         chunk(Tag::mat_shininess, "", fx::colour_f(1, 1, 1)) +
+             chunk(Tag::mat_transparency, "", fx::pct_int(10)),
+         0, pct(10), 0, kWarning},
         {"reflection map of 30 percent, then reflection on", refl30 + on, 0, 0, pct(30)},
         {"reflection on alone", on, 0, 0, 1.0f},
         {"reflection on, then a reflection map of 30 percent", on + refl30, 0, 0, pct(30)},
-        {"a reflection map of 0 percent, then reflection on", map(0xA220, fx::pct_int(0)) + on, 0,
-         0, 1.0f},
+        {"a reflection map of 0 percent, then reflection on",
+         map(Tag::mat_reflmap, fx::pct_int(0)) + on, 0, 0, 1.0f},
     };
     for (const ValueRow& row : rows) {
         SCOPED_TRACE(row.label);
-        Parsed p = parse(scene(chunk(0xAFFF, "", row.subs)));
+        Parsed p = parse(scene(chunk(Tag::mat_entry, "", row.subs)));
         ASSERT_EQ(p.code, 0) << p.text;
         ASSERT_EQ(p.mprops.size(), 1u);
         EXPECT_EQ(p.mprops[0].shininess, row.shininess);
@@ -178,11 +187,11 @@ TEST(MaterialRecords, PercentagesAndReflection) {
 }
 
 TEST(MaterialRecords, NewestEntryFirstSameNamesIncluded) {
-    Parsed p =
-        parse(scene(entry(mat_name("A"), chunk(0xA040, "", fx::pct_int(1))),
-                    fx::named("lamp", fx::light(0, 0, 0, fx::colour_f(1, 1, 1))),
-                    entry(mat_name("B")), entry(mat_name("A"), chunk(0xA040, "", fx::pct_int(2))),
-                    entry(chunk(0xA040, "", fx::pct_int(3)))));
+    Parsed p = parse(scene(entry(mat_name("A"), chunk(Tag::mat_shininess, "", fx::pct_int(1))),
+                           fx::named("lamp", fx::light(0, 0, 0, fx::colour_f(1, 1, 1))),
+                           entry(mat_name("B")),
+                           entry(mat_name("A"), chunk(Tag::mat_shininess, "", fx::pct_int(2))),
+                           entry(chunk(Tag::mat_shininess, "", fx::pct_int(3)))));
     ASSERT_EQ(p.code, 0) << p.text;
     ASSERT_EQ(p.mprops.size(), 4u);
     EXPECT_STREQ(p.mprops[0].name, "");
@@ -208,30 +217,32 @@ TEST(MaterialRecords, MapNameCarriesOverBetweenMapChunks) {
         const char* out = "";
     };
     const std::vector<Row> rows = {
-        {"the first map chunk without a name is empty", scene(entry(map(0xA200, fx::pct_int(10)))),
-         "", pct(10), "", 0},
+        {"the first map chunk without a name is empty",
+         scene(entry(map(Tag::mat_texmap, fx::pct_int(10)))), "", pct(10), "", 0},
         {"a bump map without a name takes the texture map's",
-         scene(
-             entry(map(0xA200, fx::pct_int(10), map_name("a.gif")), map(0xA230, fx::pct_int(20)))),
+         scene(entry(map(Tag::mat_texmap, fx::pct_int(10), map_name("a.gif")),
+                     map(Tag::mat_bumpmap, fx::pct_int(20)))),
          "a.gif", pct(10), "a.gif", pct(20)},
         {"a reflection map's name carries into the next entry",
-         scene(entry(map(0xA220, fx::pct_int(10), map_name("sky.gif"))),
-               entry(map(0xA200, fx::pct_int(40)))),
+         scene(entry(map(Tag::mat_reflmap, fx::pct_int(10), map_name("sky.gif"))),
+               entry(map(Tag::mat_texmap, fx::pct_int(40)))),
          "sky.gif", pct(40), "", 0},
         {"of several map names the last wins",
-         scene(entry(map(0xA200, fx::pct_int(10), map_name("one.gif"), map_name("two.gif")))),
+         scene(entry(
+             map(Tag::mat_texmap, fx::pct_int(10), map_name("one.gif"), map_name("two.gif")))),
          "two.gif", pct(10), "", 0},
         {"a name before the percentage: strength 0, the previous map's name",
-         scene(entry(map(0xA200, fx::pct_int(10), map_name("first.gif"))),
-               entry(chunk(0xA230, "", map_name("second.gif"), fx::pct_int(50)))),
+         scene(entry(map(Tag::mat_texmap, fx::pct_int(10), map_name("first.gif"))),
+               entry(chunk(Tag::mat_bumpmap, "", map_name("second.gif"), fx::pct_int(50)))),
          "", 0, "first.gif", 0, kWarning},
         {"names longer than 39 characters are cut to 39",
-         scene(entry(map(0xA200, fx::pct_int(1), map_name(long50)), map(0xA230, fx::pct_int(2)))),
+         scene(entry(map(Tag::mat_texmap, fx::pct_int(1), map_name(long50)),
+                     map(Tag::mat_bumpmap, fx::pct_int(2)))),
          "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", pct(1),
          "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", pct(2)},
         {"a name of 39 characters stays whole",
-         scene(entry(
-             map(0xA200, fx::pct_int(1), map_name("abcdefghijklmnopqrstuvwxyz0123456789.gi")))),
+         scene(entry(map(Tag::mat_texmap, fx::pct_int(1),
+                         map_name("abcdefghijklmnopqrstuvwxyz0123456789.gi")))),
          "abcdefghijklmnopqrstuvwxyz0123456789.gi", pct(1), "", 0},
     };
     for (const Row& row : rows) {
@@ -249,7 +260,7 @@ TEST(MaterialRecords, MapNameCarriesOverBetweenMapChunks) {
 }
 
 TEST(MaterialRecords, BadColourStopsTheWalk) {
-    Parsed p = parse(scene(entry(mat_name("m"), chunk(0xA020, "", fx::pct_int(50)))));
+    Parsed p = parse(scene(entry(mat_name("m"), chunk(Tag::mat_diffuse, "", fx::pct_int(50)))));
     EXPECT_EQ(p.code, 1);
     EXPECT_EQ(p.text, "\nError parsing color\n");
     EXPECT_TRUE(p.mprops.empty()); // the entry enters the list only after its walk
@@ -264,17 +275,19 @@ TEST(SceneColours, AmbientLightAndFog) {
     const std::vector<Row> rows = {
         {"no ambient chunk keeps the starting value", scene(), {0.1f, 0.1f, 0.1f}},
         {"24-bit ambient colour",
-         scene(chunk(0x2100, "", fx::colour_24(255, 128, 0))),
+         scene(chunk(Tag::ambient_light, "", fx::colour_24(255, 128, 0))),
          {1.0f, div255(128), 0.0f}},
         {"float ambient colour, a 24-bit one after it is skipped",
-         scene(chunk(0x2100, "", fx::colour_f(0.2f, 0.4f, 0.6f), fx::colour_24(1, 1, 1))),
+         scene(
+             chunk(Tag::ambient_light, "", fx::colour_f(0.2f, 0.4f, 0.6f), fx::colour_24(1, 1, 1))),
          {0.2f, 0.4f, 0.6f}},
         {"the last ambient chunk wins",
-         scene(chunk(0x2100, "", fx::colour_24(0, 0, 0)),
-               chunk(0x2100, "", fx::colour_24(51, 102, 153), chunk(0x0012, fx::point(0, 0, 0)))),
+         scene(chunk(Tag::ambient_light, "", fx::colour_24(0, 0, 0)),
+               chunk(Tag::ambient_light, "", fx::colour_24(51, 102, 153),
+                     chunk(Tag::lin_colour_24, fx::point(0, 0, 0)))),
          {div255(51), div255(102), div255(153)}},
         {"an ambient chunk outside the mesh-data chunk is not read",
-         chunk(0x4D4D, "", chunk(0x2100, "", fx::colour_24(255, 255, 255))),
+         chunk(Tag::main, "", chunk(Tag::ambient_light, "", fx::colour_24(255, 255, 255))),
          {0.1f, 0.1f, 0.1f}},
     };
     for (const Row& row : rows) {
@@ -284,13 +297,14 @@ TEST(SceneColours, AmbientLightAndFog) {
         expect_colour(p.global_amb, row.amb.red, row.amb.green, row.amb.blue);
     }
 
-    Parsed fog = parse(scene(chunk(0x2200, fx::f32(1) + fx::f32(2) + fx::f32(350) + fx::f32(4),
-                                   fx::colour_24(0, 255, 51), chunk(0x2210, ""))));
+    Parsed fog = parse(scene(chunk(Tag::fog, fx::f32(1) + fx::f32(2) + fx::f32(350) + fx::f32(4),
+                                   fx::colour_24(0, 255, 51), chunk(Tag::fog_bgnd, ""))));
     ASSERT_EQ(fog.code, 0) << fog.text;
     EXPECT_EQ(fog.fog_distance, 350.0f);
     expect_colour(fog.fog_colour, 0.0f, 1.0f, div255(51));
 
-    Parsed bad = parse(scene(chunk(0x2100, "", chunk(0x0012, fx::point(1, 1, 1)))));
+    Parsed bad =
+        parse(scene(chunk(Tag::ambient_light, "", chunk(Tag::lin_colour_24, fx::point(1, 1, 1)))));
     EXPECT_EQ(bad.code, 1);
     EXPECT_EQ(bad.text, "\nError parsing color\n");
 }

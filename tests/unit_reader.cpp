@@ -23,6 +23,7 @@
 namespace {
 
 using fx::Bytes;
+using fx::Tag;
 using kaldor::Chunk;
 
 // A scene file in the system's temporary directory, opened as the
@@ -47,10 +48,10 @@ using fx::failure_of;
 const std::string kEof = "\nError: Unexpected end of input file\n";
 
 TEST(ChunkHeader, FieldsAndEnd) {
-    Input in(Bytes("\x10\x41\x0E\x00\x00\x00", 6) + Bytes(8, 'x') + fx::chunk(0x4120, ""));
+    Input in(Bytes("\x10\x41\x0E\x00\x00\x00", 6) + Bytes(8, 'x') + fx::chunk(Tag::face_array, ""));
     Chunk c;
     kaldor::start_chunk(&c);
-    EXPECT_EQ(c.tag, 0x4110);
+    EXPECT_EQ(c.tag, Tag::point_array);
     EXPECT_EQ(c.length, 14u);
     EXPECT_EQ(c.start, 0u);
     EXPECT_EQ(c.end, 14u);
@@ -61,7 +62,7 @@ TEST(ChunkHeader, FieldsAndEnd) {
     // A chunk of length 6 has no contents: the next header follows at once.
     Chunk d;
     kaldor::start_chunk(&d);
-    EXPECT_EQ(d.tag, 0x4120);
+    EXPECT_EQ(d.tag, Tag::face_array);
     EXPECT_EQ(d.start, 14u);
     EXPECT_EQ(d.end, 20u);
     // At the end of the file: a header that lies inside no chunk.
@@ -182,13 +183,12 @@ TEST(ReadString, OneSharedBuffer) {
 }
 
 // The tags of the sub-chunks that the walk over one parent chunk hands on.
-std::vector<std::uint16_t> walk_parent(const Bytes& contents, const Bytes& after,
-                                       std::size_t overread = 0) {
-    Input in(fx::raw_chunk(0x1000, static_cast<std::uint32_t>(contents.size() + 6), contents) +
+std::vector<Tag> walk_parent(const Bytes& contents, const Bytes& after, std::size_t overread = 0) {
+    Input in(fx::raw_chunk(Tag{0x1000}, static_cast<std::uint32_t>(contents.size() + 6), contents) +
              after);
     Chunk parent;
     kaldor::start_chunk(&parent);
-    std::vector<std::uint16_t> tags;
+    std::vector<Tag> tags;
     kaldor::walk(parent, [&](const Chunk& sub) {
         tags.push_back(sub.tag);
         // A handler may read past its chunk; the walk repairs the position.
@@ -200,19 +200,20 @@ std::vector<std::uint16_t> walk_parent(const Bytes& contents, const Bytes& after
 TEST(ChunkWalk, Dispatch) {
     using fx::chunk;
     using fx::raw_chunk;
-    using Tags = std::vector<std::uint16_t>;
-    Bytes a = chunk(0xA, ""), b = chunk(0xB, Bytes(10, 'b')), c = chunk(0xC, "");
-    EXPECT_EQ(walk_parent(a + b + c, chunk(0xF, "")), (Tags{0xA, 0xB, 0xC}));
-    EXPECT_EQ(walk_parent(a + b + c, chunk(0xF, Bytes(40, 'f')), 30), (Tags{0xA, 0xB, 0xC}))
+    using Tags = std::vector<Tag>;
+    // Tags that nobody reads: the walk hands on every one.
+    const Tag A{0xA}, B{0xB}, C{0xC}, F{0xF};
+    Bytes a = chunk(A, ""), b = chunk(B, Bytes(10, 'b')), c = chunk(C, "");
+    EXPECT_EQ(walk_parent(a + b + c, chunk(F, "")), (Tags{A, B, C}));
+    EXPECT_EQ(walk_parent(a + b + c, chunk(F, Bytes(40, 'f')), 30), (Tags{A, B, C}))
         << "each handler reading past its chunk";
-    EXPECT_EQ(walk_parent(a + raw_chunk(0xB, 100, "") + c, ""), (Tags{0xA}))
+    EXPECT_EQ(walk_parent(a + raw_chunk(B, 100, "") + c, ""), (Tags{A}))
         << "a sub-chunk running past the parent ends the walk";
     for (std::uint32_t len = 0; len < 6; ++len)
-        EXPECT_EQ(walk_parent(a + raw_chunk(0xB, len, "") + c, ""), (Tags{0xA}))
-            << "length " << len;
-    EXPECT_EQ(walk_parent(a + b + c, ""), (Tags{0xA, 0xB, 0xC}))
+        EXPECT_EQ(walk_parent(a + raw_chunk(B, len, "") + c, ""), (Tags{A})) << "length " << len;
+    EXPECT_EQ(walk_parent(a + b + c, ""), (Tags{A, B, C}))
         << "the header after the last sub-chunk is at the end of the file";
-    EXPECT_EQ(walk_parent("", chunk(0xF, "")), Tags{}) << "an empty parent";
+    EXPECT_EQ(walk_parent("", chunk(F, "")), Tags{}) << "an empty parent";
 }
 
 // Values that straddle the reader's buffer, and seeks in and out of it.

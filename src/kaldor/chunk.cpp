@@ -115,7 +115,7 @@ const char* read_string() {
 
 void header_at_eof(Chunk* chunk) {
     // A header cut off by the end of the file lies inside no chunk.
-    chunk->tag = 0;
+    chunk->tag = {};
     chunk->length = 0;
     chunk->end = chunk->start;
     chunk->at_eof = true;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "kaldor/tags.h"
+
 namespace kaldor {
 
 // One chunk header. `end` is start + length, kept exactly in 64 bits; a
@@ -16,7 +18,7 @@ struct Chunk {
     std::uint64_t start = 0;
     std::uint64_t end = 0;
     std::uint32_t length = 0;
-    std::uint16_t tag = 0;
+    Tag tag = {};
     bool at_eof = false; // the header ran into the end of the file
 };
 
@@ -130,7 +132,7 @@ inline void start_chunk(Chunk* chunk) {
     }
     const unsigned char* q = stream.p;
     stream.p += 6;
-    chunk->tag = get16(q);
+    chunk->tag = static_cast<Tag>(get16(q));
     chunk->length = get32(q + 2);
     chunk->end = chunk->start + chunk->length;
     chunk->at_eof = false;

@@ -20,10 +20,10 @@ void parse_n_direct_light(const Chunk* mainchunk) {
     read_point(rd.pos);
     parse_colour(&rd.col);
     walk(*mainchunk, [&](const Chunk& sub) {
-        if (sub.tag == 0x4610) {
+        if (sub.tag == Tag::dl_spotlight) {
             parse_dl_spotlight();
             spot_flag = 1;
-        } else if (sub.tag == 0x4620) {
+        } else if (sub.tag == Tag::dl_off) {
             light_off = 1;
         }
     });

@@ -12,7 +12,7 @@ namespace {
 // of the previous map chunk stays.
 const char* parse_mapname(const Chunk* mainchunk) {
     walk(*mainchunk, [](const Chunk& sub) {
-        if (sub.tag == 0xA300) torvell::copy_name(rd.name, read_string());
+        if (sub.tag == Tag::mat_mapname) torvell::copy_name(rd.name, read_string());
     });
     return rd.name;
 }
@@ -23,41 +23,41 @@ void parse_mat_entry(const Chunk* mainchunk) {
     MatProp m = create_mprop();
     walk(*mainchunk, [&](const Chunk& sub) {
         switch (sub.tag) {
-        case 0xA000:
+        case Tag::mat_name:
             torvell::copy_name(m.name, read_string());
             torvell::cleanup_name(m.name);
             break;
-        case 0xA010:
+        case Tag::mat_ambient:
             parse_colour(&m.ambient);
             break;
-        case 0xA020:
+        case Tag::mat_diffuse:
             parse_colour(&m.diffuse);
             break;
-        case 0xA030:
+        case Tag::mat_specular:
             parse_colour(&m.specular);
             break;
-        case 0xA040:
+        case Tag::mat_shininess:
             m.shininess = static_cast<float>(parse_percentage() * 100.0);
             break;
-        case 0xA050:
+        case Tag::mat_transparency:
             m.transparency = parse_percentage();
             break;
-        case 0xA080:
+        case Tag::mat_self_illum:
             m.self_illum = 1;
             break;
-        case 0xA200:
+        case Tag::mat_texmap:
             m.tex_strength = parse_percentage();
             torvell::copy_name(m.tex_map, parse_mapname(&sub));
             break;
-        case 0xA220:
+        case Tag::mat_reflmap:
             m.reflection = parse_percentage();
             (void)parse_mapname(&sub);
             break;
-        case 0xA230:
+        case Tag::mat_bumpmap:
             m.bump_strength = parse_percentage();
             torvell::copy_name(m.bump_map, parse_mapname(&sub));
             break;
-        case 0xA310:
+        case Tag::mat_acubic:
             if (m.reflection == 0.0f) m.reflection = 1.0f;
             break;
         default:

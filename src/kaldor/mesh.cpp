@@ -156,9 +156,9 @@ void parse_face_array(const Chunk* mainchunk) {
     update_pin();
     or_abort("Out of memory allocating mesh", [&] { rd.groups.start(n, &m.mtl); });
     walk(*mainchunk, [](const Chunk& sub) {
-        if (sub.tag == 0x4130)
+        if (sub.tag == Tag::msh_mat_group)
             parse_msh_mat_group(&sub);
-        else if (sub.tag == 0x4150)
+        else if (sub.tag == Tag::smooth_group)
             parse_smooth_group();
     });
     rd.groups.finish();
@@ -178,13 +178,13 @@ void parse_n_tri_object(const Chunk* mainchunk) {
     create_mesh(rd.obj_name);
     walk(*mainchunk, [](const Chunk& sub) {
         switch (sub.tag) {
-        case 0x4110:
+        case Tag::point_array:
             parse_point_array(&sub);
             break;
-        case 0x4120:
+        case Tag::face_array:
             parse_face_array(&sub);
             break;
-        case 0x4160:
+        case Tag::mesh_matrix:
             parse_mesh_matrix();
             break;
         default:
@@ -239,19 +239,19 @@ void parse_named_object(const Chunk* mainchunk) {
     rd.have_mesh = false;
     walk(*mainchunk, [](const Chunk& sub) {
         switch (sub.tag) {
-        case 0x4010:
+        case Tag::obj_hidden:
             if (rd.have_mesh) rd.mesh.hidden = 1;
             break;
-        case 0x4012:
+        case Tag::obj_doesnt_cast:
             if (rd.have_mesh) rd.mesh.shadow = 0;
             break;
-        case 0x4100:
+        case Tag::n_tri_object:
             parse_n_tri_object(&sub);
             break;
-        case 0x4600:
+        case Tag::n_direct_light:
             parse_n_direct_light(&sub);
             break;
-        case 0x4700:
+        case Tag::n_camera:
             parse_n_camera();
             break;
         default:

@@ -18,7 +18,7 @@ void parse_fog(const Chunk* mainchunk) {
     (void)read_float();
     parse_colour(&drv.fog_colour);
     walk(*mainchunk, [](const Chunk& sub) {
-        if (sub.tag == 0x2210) parse_fog_bgnd();
+        if (sub.tag == Tag::fog_bgnd) parse_fog_bgnd();
     });
 }
 
@@ -26,33 +26,33 @@ void parse_mdata(const Chunk* mainchunk) {
     Colour bgnd_colour = Black;
     walk(*mainchunk, [&](const Chunk& sub) {
         switch (sub.tag) {
-        case 0x1200:
+        case Tag::solid_bgnd:
             parse_colour(&bgnd_colour);
             break;
-        case 0x2100:
+        case Tag::ambient_light:
             parse_colour(&drv.global_amb);
             break;
-        case 0x2200:
+        case Tag::fog:
             parse_fog(&sub);
             break;
-        case 0x2210:
+        case Tag::fog_bgnd:
             parse_fog_bgnd();
             break;
-        case 0x4000:
+        case Tag::named_object:
             parse_named_object(&sub);
             break;
-        case 0xAFFF:
+        case Tag::mat_entry:
             parse_mat_entry(&sub);
             break;
         default:
-            break; // 0x1201 and 0x2201 among them: nothing to read
+            break; // use_solid_bgnd and use_fog among them: nothing to read
         }
     });
 }
 
 void parse_3ds(const Chunk* mainchunk) {
     walk(*mainchunk, [](const Chunk& sub) {
-        if (sub.tag == 0x3D3D) parse_mdata(&sub);
+        if (sub.tag == Tag::mdata) parse_mdata(&sub);
     });
 }
 
@@ -61,7 +61,7 @@ void parse_3ds(const Chunk* mainchunk) {
 void parse_file() {
     Chunk chunk;
     start_chunk(&chunk);
-    if (chunk.tag != 0x4D4D || chunk.at_eof)
+    if (chunk.tag != Tag::main || chunk.at_eof)
         torvell::abortmsg("Error: Input file is not a 3DS file--", 1);
     parse_3ds(&chunk);
     end_chunk(&chunk);

@@ -34,9 +34,9 @@ float parse_float_percentage() {
 void parse_colour(Colour* colour) {
     Chunk chunk;
     start_chunk(&chunk);
-    if (chunk.tag == 0x0010) {
+    if (chunk.tag == Tag::colour_f) {
         parse_colour_f(colour);
-    } else if (chunk.tag == 0x0011) {
+    } else if (chunk.tag == Tag::colour_24) {
         Colour_24 c24;
         parse_colour_24(&c24);
         colour->red = static_cast<float>(c24.red / 255.0);
@@ -52,9 +52,9 @@ float parse_percentage() {
     float result = 0.0f;
     Chunk chunk;
     start_chunk(&chunk);
-    if (chunk.tag == 0x0030) {
+    if (chunk.tag == Tag::int_percentage) {
         result = static_cast<float>(parse_int_percentage() / 100.0);
-    } else if (chunk.tag == 0x0031) {
+    } else if (chunk.tag == Tag::float_percentage) {
         result = parse_float_percentage();
     } else {
         std::fputs("WARNING: Error parsing percentage", stdout);

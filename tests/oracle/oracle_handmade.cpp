@@ -33,7 +33,7 @@ Bytes cube_mesh(float x, const std::string& material) {
 Bytes matrix(const std::vector<float>& rows) {
     Bytes b;
     for (float f : rows) b += f32(f);
-    return chunk(0x4160, b);
+    return chunk(Tag::mesh_matrix, b);
 }
 
 struct Row {
@@ -48,12 +48,13 @@ void PrintTo(const Row& row, std::ostream* os) {
 
 const std::vector<Row>& rows() {
     static const std::vector<Row> all = {
-        // lib3ds hides an object wherever its 0x4010 stands; the converter
+        // lib3ds hides an object wherever its obj_hidden chunk stands; the converter
         // only when it follows the mesh, and a later mesh chunk clears it.
         {"hidden_flag_placement",
-         scene(named("Before", chunk(0x4010, ""), cube_mesh(0, "A")),
-               named("After", cube_mesh(100, "B"), chunk(0x4010, "")),
-               named("Between", cube_mesh(200, "C"), chunk(0x4010, ""), cube_mesh(300, "D"))),
+         scene(named("Before", chunk(Tag::obj_hidden, ""), cube_mesh(0, "A")),
+               named("After", cube_mesh(100, "B"), chunk(Tag::obj_hidden, "")),
+               named("Between", cube_mesh(200, "C"), chunk(Tag::obj_hidden, ""),
+                     cube_mesh(300, "D"))),
          0},
         // lib3ds keeps both meshes of one named object; only the second
         // becomes a brush.

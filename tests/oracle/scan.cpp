@@ -2,11 +2,15 @@
 
 #include <cstdint>
 
+#include "kaldor/tags.h"
+
 namespace oracle {
 
 namespace {
 
-// What lib3ds is given instead of 0x4160: a tag it does not know, so it
+using kaldor::Tag;
+
+// What lib3ds is given instead of a mesh matrix: a tag it does not know, so it
 // skips the chunk and leaves the mesh's matrix at the identity.
 constexpr std::uint16_t kRenamedMatrix = 0x41F0;
 
@@ -15,16 +19,14 @@ class Walker {
     Walker(const std::string& bytes, Scan& out) : b_(bytes), out_(out) {}
 
     void file() {
-        if (!room(0, 6) || u16(0) != 0x4D4D) return;
+        if (!room(0, 6) || tag_at(0) != Tag::main) return;
         out_.is_3ds = true;
-        walk(6, u32(2),
-             [&](std::uint16_t tag, std::uint64_t, std::uint64_t body, std::uint64_t end) {
-                 if (tag != 0x3D3D) return;
-                 walk(body, end,
-                      [&](std::uint16_t t, std::uint64_t, std::uint64_t bd, std::uint64_t e) {
-                          if (t == 0x4000) named_object(bd, e);
-                      });
-             });
+        walk(6, u32(2), [&](Tag tag, std::uint64_t, std::uint64_t body, std::uint64_t end) {
+            if (tag != Tag::mdata) return;
+            walk(body, end, [&](Tag t, std::uint64_t, std::uint64_t bd, std::uint64_t e) {
+                if (t == Tag::named_object) named_object(bd, e);
+            });
+        });
     }
 
   private:
@@ -40,6 +42,7 @@ class Walker {
     std::uint32_t u32(std::uint64_t p) const {
         return static_cast<std::uint32_t>(u16(p)) | static_cast<std::uint32_t>(u16(p + 2)) << 16;
     }
+    Tag tag_at(std::uint64_t p) const { return static_cast<Tag>(u16(p)); }
     unsigned byte(std::uint64_t p) const { return static_cast<unsigned char>(b_[p]); }
 
     void unmodelled(const std::string& what) {
@@ -53,7 +56,7 @@ class Walker {
     // parent, from pos on.
     template <class F> void walk(std::uint64_t pos, std::uint64_t parent_end, F&& f) {
         while (room(pos, 6)) {
-            std::uint16_t tag = u16(pos);
+            Tag tag = tag_at(pos);
             std::uint32_t length = u32(pos + 2);
             std::uint64_t end = pos + length;
             if (length < 6 || end > 0xFFFFFFFFu || end > parent_end) return;
@@ -84,22 +87,22 @@ class Walker {
             return;
         }
         bool have_mesh = false;
-        walk(p, end, [&](std::uint16_t tag, std::uint64_t, std::uint64_t bd, std::uint64_t e) {
+        walk(p, end, [&](Tag tag, std::uint64_t, std::uint64_t bd, std::uint64_t e) {
             switch (tag) {
-            case 0x4010:
+            case Tag::obj_hidden:
                 if (have_mesh) o.hidden = true;
                 break;
-            case 0x4100:
+            case Tag::n_tri_object:
                 // A second mesh chunk replaces the first, flags and all.
                 o.items.push_back({Item::Mesh, true, {}});
                 have_mesh = true;
                 o.hidden = false;
                 tri_object(bd, e, o.items.back());
                 break;
-            case 0x4600:
+            case Tag::n_direct_light:
                 o.items.push_back({Item::Light, light_colour_follows(bd), {}});
                 break;
-            case 0x4700:
+            case Tag::n_camera:
                 need(bd, 32, "a camera");
                 break;
             default:
@@ -112,23 +115,22 @@ class Walker {
     bool light_colour_follows(std::uint64_t body) {
         need(body, 12, "a light's position");
         if (!room(body + 12, 6)) return false;
-        std::uint16_t tag = u16(body + 12);
-        return tag == 0x0010 || tag == 0x0011;
+        Tag tag = tag_at(body + 12);
+        return tag == Tag::colour_f || tag == Tag::colour_24;
     }
 
     void tri_object(std::uint64_t body, std::uint64_t end, Item& mesh) {
-        walk(body, end,
-             [&](std::uint16_t tag, std::uint64_t start, std::uint64_t bd, std::uint64_t e) {
-                 if (tag == 0x4110) {
-                     need(bd, 2, "a point array");
-                     if (room(bd, 2)) need(bd + 2, 12ull * u16(bd), "a point array");
-                 } else if (tag == 0x4120) {
-                     face_array(bd, e, mesh);
-                 } else if (tag == 0x4160) {
-                     out_.for_lib3ds[start] = static_cast<char>(kRenamedMatrix & 0xFF);
-                     out_.for_lib3ds[start + 1] = static_cast<char>(kRenamedMatrix >> 8);
-                 }
-             });
+        walk(body, end, [&](Tag tag, std::uint64_t start, std::uint64_t bd, std::uint64_t e) {
+            if (tag == Tag::point_array) {
+                need(bd, 2, "a point array");
+                if (room(bd, 2)) need(bd + 2, 12ull * u16(bd), "a point array");
+            } else if (tag == Tag::face_array) {
+                face_array(bd, e, mesh);
+            } else if (tag == Tag::mesh_matrix) {
+                out_.for_lib3ds[start] = static_cast<char>(kRenamedMatrix & 0xFF);
+                out_.for_lib3ds[start + 1] = static_cast<char>(kRenamedMatrix >> 8);
+            }
+        });
     }
 
     void face_array(std::uint64_t body, std::uint64_t end, Item& mesh) {
@@ -137,8 +139,8 @@ class Walker {
         mesh.empty_group.assign(faces, false);
         need(body + 2, 8ull * faces, "a face array");
         walk(body + 2 + 8ull * faces, end,
-             [&](std::uint16_t tag, std::uint64_t, std::uint64_t bd, std::uint64_t) {
-                 if (tag == 0x4130) material_group(bd, mesh.empty_group);
+             [&](Tag tag, std::uint64_t, std::uint64_t bd, std::uint64_t) {
+                 if (tag == Tag::msh_mat_group) material_group(bd, mesh.empty_group);
              });
     }
 

@@ -16,7 +16,7 @@ struct Item {
     enum Kind { Mesh, Light };
     Kind kind = Mesh;
     // Light only: the chunk right after the light's position is a colour
-    // chunk (0x0010 or 0x0011).
+    // chunk (colour_f or colour_24).
     bool colour_follows = true;
     // Mesh only, by face of the last face array: the last material group
     // naming the face has an empty name. lib3ds shows such a face with an
@@ -27,17 +27,17 @@ struct Item {
 struct NamedObject {
     std::string name; // as stored, at most 79 bytes
     std::vector<Item> items;
-    // A 0x4010 chunk stands after the object's last triangle-mesh chunk.
+    // An obj_hidden chunk stands after the object's last triangle-mesh chunk.
     bool hidden = false;
 };
 
 struct Scan {
-    bool is_3ds = false;              // the first chunk header is complete and tagged 0x4D4D
+    bool is_3ds = false;              // the first chunk header is complete and tagged main
     std::vector<NamedObject> objects; // the dispatched named objects, in file order
     // Something the oracle does not model (a truncated body, a material
     // group naming a face that does not exist); empty when there is none.
     std::string unmodelled;
-    // The file's bytes with every local-matrix chunk (0x4160) of a mesh
+    // The file's bytes with every local-matrix chunk (mesh_matrix) of a mesh
     // renamed, so that lib3ds keeps the points as stored instead of
     // rewriting those of a mirrored mesh.
     std::string for_lib3ds;

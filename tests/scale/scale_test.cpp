@@ -24,6 +24,7 @@
 namespace {
 
 using fx::Bytes;
+using fx::Tag;
 
 constexpr std::uint64_t kHole = 2'500'000'000ull;
 
@@ -37,12 +38,12 @@ struct Sparse {
 };
 
 // A chunk of a kind the converter does not read, its contents all hole.
-Sparse skipped(std::uint16_t tag, std::uint64_t hole) {
+Sparse skipped(fx::Tag tag, std::uint64_t hole) {
     return {fx::raw_chunk(tag, static_cast<std::uint32_t>(6 + hole), ""), hole, ""};
 }
 
 // A chunk holding `before`, then the sparse part, then `after`.
-Sparse around(std::uint16_t tag, const Bytes& before, const Sparse& inner, const Bytes& after) {
+Sparse around(fx::Tag tag, const Bytes& before, const Sparse& inner, const Bytes& after) {
     std::uint64_t length = 6 + before.size() + inner.size() + after.size();
     EXPECT_LE(length, 0xFFFFFFFFull) << "a chunk length must fit 32 bits";
     return {fx::raw_chunk(tag, static_cast<std::uint32_t>(length), before) + inner.head, inner.hole,
@@ -154,14 +155,17 @@ struct Row {
 std::vector<Row> rows() {
     return {
         {"hole in the mesh data, between the lamp and the cube",
-         around(0x4D4D, "", around(0x3D3D, kLamp, skipped(0xB000, kHole), kCube + kTorch), "")},
+         around(Tag::main, "",
+                around(Tag::mdata, kLamp, skipped(Tag::kfdata, kHole), kCube + kTorch), "")},
         {"hole in the outermost chunk, before the mesh data",
-         around(0x4D4D, "", skipped(0xB000, kHole), fx::chunk(0x3D3D, "", kLamp, kCube, kTorch))},
+         around(Tag::main, "", skipped(Tag::kfdata, kHole),
+                fx::chunk(Tag::mdata, "", kLamp, kCube, kTorch))},
         {"hole inside the cube's triangle mesh, before its point array",
-         around(0x4D4D, "",
-                around(0x3D3D, kLamp,
-                       around(0x4000, fx::cstr("cube"),
-                              around(0x4100, "", skipped(0x4140, kHole), kCubePoints + kCubeFaces),
+         around(Tag::main, "",
+                around(Tag::mdata, kLamp,
+                       around(Tag::named_object, fx::cstr("cube"),
+                              around(Tag::n_tri_object, "", skipped(Tag::tex_verts, kHole),
+                                     kCubePoints + kCubeFaces),
                               ""),
                        kTorch),
                 "")},
