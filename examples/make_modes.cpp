@@ -307,12 +307,14 @@ Bytes mesh_object(const char* name, const char* material, const Mesh& m) {
     put_string(group, material);
     put16(group, count);
     for (unsigned f = 0; f < count; ++f) put16(group, f);
-    faces += chunk(0x4130, group);
+    faces += chunk(Tag::msh_mat_group, group);
 
     Bytes n;
     put_string(n, name);
-    return chunk(0x4000, n + chunk(0x4100, chunk(0x4110, points) + chunk(0x4160, matrix) +
-                                               chunk(0x4120, faces)));
+    return chunk(Tag::named_object,
+                 n + chunk(Tag::n_tri_object, chunk(Tag::point_array, points) +
+                                                  chunk(Tag::mesh_matrix, matrix) +
+                                                  chunk(Tag::face_array, faces)));
 }
 
 struct Material {
@@ -331,10 +333,10 @@ constexpr float kStart[3] = {0, 0, 48};
 constexpr float kStartTarget[3] = {64, 0, 48};
 
 Bytes modes_scene() {
-    Bytes mdata = dword_chunk(0x3D3E, 3); // mesh version
+    Bytes mdata = dword_chunk(Tag::mesh_version, 3);
     Bytes scale;
     put_float(scale, 1.0f); // one unit per Quake unit
-    mdata += chunk(0x0100, scale);
+    mdata += chunk(Tag::master_scale, scale);
     for (const Material& m : kMaterials) mdata += material_entry(m.name, m.r, m.g, m.b);
 
     // The room first: default boxes of 12 triangles each.
@@ -356,7 +358,7 @@ Bytes modes_scene() {
 
     mdata += light_object("light1", kLight, false, nullptr);
     mdata += light_object("info_player_start", kStart, true, kStartTarget);
-    return chunk(0x4D4D, dword_chunk(0x0002, 3) + chunk(0x3D3D, mdata));
+    return chunk(Tag::main, dword_chunk(Tag::m3d_version, 3) + chunk(Tag::mdata, mdata));
 }
 
 } // namespace

@@ -85,12 +85,14 @@ Bytes box_object(const Box& box) {
     put_string(group, box.material);
     put16(group, 12);
     for (unsigned f = 0; f < 12; ++f) put16(group, f);
-    faces += chunk(0x4130, group);
+    faces += chunk(Tag::msh_mat_group, group);
 
     Bytes name;
     put_string(name, box.name);
-    return chunk(0x4000, name + chunk(0x4100, chunk(0x4110, points) + chunk(0x4160, matrix) +
-                                                  chunk(0x4120, faces)));
+    return chunk(Tag::named_object,
+                 name + chunk(Tag::n_tri_object, chunk(Tag::point_array, points) +
+                                                     chunk(Tag::mesh_matrix, matrix) +
+                                                     chunk(Tag::face_array, faces)));
 }
 
 // The room. Inside: x and y from -128 to 128, z from 0 to 128.
@@ -126,15 +128,15 @@ constexpr float kStart[3] = {-64, 0, 32};
 constexpr float kStartTarget[3] = {64, 0, 32};
 
 Bytes room() {
-    Bytes mdata = dword_chunk(0x3D3E, 3); // mesh version
+    Bytes mdata = dword_chunk(Tag::mesh_version, 3);
     Bytes scale;
     put_float(scale, 1.0f); // one unit per Quake unit
-    mdata += chunk(0x0100, scale);
+    mdata += chunk(Tag::master_scale, scale);
     for (const Material& m : kMaterials) mdata += material_entry(m.name, m.r, m.g, m.b);
     for (const Box& box : kBoxes) mdata += box_object(box);
     mdata += light_object("light1", kLight, false, nullptr);
     mdata += light_object("info_player_start", kStart, true, kStartTarget);
-    return chunk(0x4D4D, dword_chunk(0x0002, 3) + chunk(0x3D3D, mdata));
+    return chunk(Tag::main, dword_chunk(Tag::m3d_version, 3) + chunk(Tag::mdata, mdata));
 }
 
 } // namespace

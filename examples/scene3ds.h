@@ -8,7 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "kaldor/tags.h"
+
 namespace scene3ds {
+
+using kaldor::Tag;
 
 using Bytes = std::string;
 
@@ -37,9 +41,9 @@ inline void put_string(Bytes& b, std::string_view s) {
 
 // One chunk: tag, length (the 6 header bytes included), then the contents:
 // the chunk's own data followed by its sub-chunks.
-inline Bytes chunk(unsigned tag, const Bytes& contents) {
+inline Bytes chunk(Tag tag, const Bytes& contents) {
     Bytes b;
-    put16(b, tag);
+    put16(b, kaldor::raw(tag));
     put32(b, static_cast<std::uint32_t>(contents.size() + 6));
     return b + contents;
 }
@@ -49,16 +53,16 @@ inline Bytes colour_24(unsigned r, unsigned g, unsigned b) {
     rgb += static_cast<char>(r);
     rgb += static_cast<char>(g);
     rgb += static_cast<char>(b);
-    return chunk(0x0011, rgb);
+    return chunk(Tag::colour_24, rgb);
 }
 
 inline Bytes colour_f(float r, float g, float b) {
     Bytes rgb;
     put_point(rgb, r, g, b);
-    return chunk(0x0010, rgb);
+    return chunk(Tag::colour_f, rgb);
 }
 
-inline Bytes dword_chunk(unsigned tag, std::uint32_t v) {
+inline Bytes dword_chunk(Tag tag, std::uint32_t v) {
     Bytes b;
     put32(b, v);
     return chunk(tag, b);
@@ -67,7 +71,8 @@ inline Bytes dword_chunk(unsigned tag, std::uint32_t v) {
 inline Bytes material_entry(const char* name, unsigned r, unsigned g, unsigned b) {
     Bytes n;
     put_string(n, name);
-    return chunk(0xAFFF, chunk(0xA000, n) + chunk(0xA020, colour_24(r, g, b)));
+    return chunk(Tag::mat_entry,
+                 chunk(Tag::mat_name, n) + chunk(Tag::mat_diffuse, colour_24(r, g, b)));
 }
 
 // A light; with `spot`, a spotlight aimed at `target`.
@@ -80,11 +85,11 @@ inline Bytes light_object(const char* name, const float* pos, bool spot, const f
         put_point(s, target[0], target[1], target[2]);
         put_float(s, 30); // hotspot, degrees
         put_float(s, 45); // falloff, degrees
-        body += chunk(0x4610, s);
+        body += chunk(Tag::dl_spotlight, s);
     }
     Bytes n;
     put_string(n, name);
-    return chunk(0x4000, n + chunk(0x4600, body));
+    return chunk(Tag::named_object, n + chunk(Tag::n_direct_light, body));
 }
 
 // Writes bytes to the file `name`; says why on standard error and returns
