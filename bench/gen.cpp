@@ -62,8 +62,11 @@
 #include <vector>
 
 #include "closed.h"
+#include "kaldor/tags.h"
 
 namespace {
+
+using kaldor::Tag;
 
 // splitmix64: a small generator whose sequence is fixed by its seed.
 class Rng {
@@ -120,9 +123,9 @@ class Buf {
     void filler(std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) u8(static_cast<unsigned>(i * 131u + (i >> 8)));
     }
-    std::size_t open(unsigned tag) {
+    std::size_t open(Tag tag) {
         std::size_t at = b_.size();
-        u16(tag);
+        u16(kaldor::raw(tag));
         u32(0);
         return at;
     }
@@ -159,10 +162,10 @@ class SceneFile {
     }
     SceneFile(const SceneFile&) = delete;
     SceneFile& operator=(const SceneFile&) = delete;
-    void begin(unsigned tag) {
+    void begin(Tag tag) {
         open_.push_back(pos_);
         Buf h;
-        h.u16(tag);
+        h.u16(kaldor::raw(tag));
         h.u32(0);
         put(h);
     }
@@ -229,7 +232,7 @@ std::string numbered(const char* stem, std::uint64_t i) {
 }
 
 void colour_24(Buf& b, unsigned r, unsigned g, unsigned bl) {
-    std::size_t c = b.open(0x0011);
+    std::size_t c = b.open(Tag::colour_24);
     b.u8(r);
     b.u8(g);
     b.u8(bl);
@@ -237,28 +240,28 @@ void colour_24(Buf& b, unsigned r, unsigned g, unsigned bl) {
 }
 
 void pct(Buf& b, unsigned v) {
-    std::size_t c = b.open(0x0030);
+    std::size_t c = b.open(Tag::int_percentage);
     b.u16(v);
     b.close(c);
 }
 
 // A material entry with colours, shininess and a texture map.
 void material(Buf& b, const std::string& name, Rng& rng) {
-    std::size_t e = b.open(0xAFFF);
-    std::size_t n = b.open(0xA000);
+    std::size_t e = b.open(Tag::mat_entry);
+    std::size_t n = b.open(Tag::mat_name);
     b.str(name);
     b.close(n);
-    for (unsigned tag : {0xA010u, 0xA020u, 0xA030u}) {
+    for (Tag tag : {Tag::mat_ambient, Tag::mat_diffuse, Tag::mat_specular}) {
         std::size_t c = b.open(tag);
         colour_24(b, rng.between(0, 255), rng.between(0, 255), rng.between(0, 255));
         b.close(c);
     }
-    std::size_t s = b.open(0xA040);
+    std::size_t s = b.open(Tag::mat_shininess);
     pct(b, rng.between(0, 100));
     b.close(s);
-    std::size_t t = b.open(0xA200);
+    std::size_t t = b.open(Tag::mat_texmap);
     pct(b, 100);
-    std::size_t m = b.open(0xA300);
+    std::size_t m = b.open(Tag::mat_mapname);
     b.str(name.substr(0, 8) + ".gif");
     b.close(m);
     b.close(t);
@@ -267,21 +270,21 @@ void material(Buf& b, const std::string& name, Rng& rng) {
 
 void mesh_object(Buf& b, const std::string& name, const Mesh& mesh, const MeshExtras& x, Rng& rng,
                  Stats& st) {
-    std::size_t obj = b.open(0x4000);
+    std::size_t obj = b.open(Tag::named_object);
     b.str(name);
-    std::size_t tri = b.open(0x4100);
-    std::size_t pts = b.open(0x4110);
+    std::size_t tri = b.open(Tag::n_tri_object);
+    std::size_t pts = b.open(Tag::point_array);
     b.u16(static_cast<unsigned>(mesh.v.size()));
     for (const Vec3& p : mesh.v) b.point(p[0], p[1], p[2]);
     b.close(pts);
     if (x.point_flags) {
-        std::size_t c = b.open(0x4111);
+        std::size_t c = b.open(Tag::point_flag_array);
         b.u16(static_cast<unsigned>(mesh.v.size()));
         for (std::size_t i = 0; i < mesh.v.size(); ++i) b.u16(0);
         b.close(c);
     }
     if (x.uv) {
-        std::size_t c = b.open(0x4140);
+        std::size_t c = b.open(Tag::tex_verts);
         b.u16(static_cast<unsigned>(mesh.v.size()));
         for (std::size_t i = 0; i < mesh.v.size(); ++i) {
             b.f32(rng.uniform(0.0f, 1.0f));
@@ -289,7 +292,7 @@ void mesh_object(Buf& b, const std::string& name, const Mesh& mesh, const MeshEx
         }
         b.close(c);
     }
-    std::size_t fc = b.open(0x4120);
+    std::size_t fc = b.open(Tag::face_array);
     b.u16(static_cast<unsigned>(mesh.f.size()));
     for (const Tri& t : mesh.f) {
         b.u16(t[0]);
@@ -298,20 +301,20 @@ void mesh_object(Buf& b, const std::string& name, const Mesh& mesh, const MeshEx
         b.u16(7); // edge flags
     }
     for (const Group& g : mesh.groups) {
-        std::size_t c = b.open(0x4130);
+        std::size_t c = b.open(Tag::msh_mat_group);
         b.str(g.material);
         b.u16(static_cast<unsigned>(g.faces.size()));
         for (unsigned f : g.faces) b.u16(f);
         b.close(c);
     }
     if (x.smoothing) {
-        std::size_t c = b.open(0x4150);
+        std::size_t c = b.open(Tag::smooth_group);
         for (std::size_t i = 0; i < mesh.f.size(); ++i) b.u32(1);
         b.close(c);
     }
     b.close(fc);
     if (x.matrix) {
-        std::size_t c = b.open(0x4160);
+        std::size_t c = b.open(Tag::mesh_matrix);
         b.point(1, 0, 0);
         b.point(0, 1, 0);
         b.point(0, 0, 1);
@@ -319,9 +322,9 @@ void mesh_object(Buf& b, const std::string& name, const Mesh& mesh, const MeshEx
         b.close(c);
     }
     b.close(tri);
-    if (x.hidden) b.close(b.open(0x4010));
+    if (x.hidden) b.close(b.open(Tag::obj_hidden));
     if (x.unknown) {
-        std::size_t c = b.open(0x4011);
+        std::size_t c = b.open(Tag::obj_vis_lofter);
         b.filler(24);
         b.close(c);
     }
@@ -338,20 +341,20 @@ void mesh_object(Buf& b, const std::string& name, const Mesh& mesh, const MeshEx
 enum class LightKind { omni, spot, off };
 
 void light_object(Buf& b, const std::string& name, Vec3 pos, LightKind kind, Rng& rng, Stats& st) {
-    std::size_t obj = b.open(0x4000);
+    std::size_t obj = b.open(Tag::named_object);
     b.str(name);
-    std::size_t l = b.open(0x4600);
+    std::size_t l = b.open(Tag::n_direct_light);
     b.point(pos[0], pos[1], pos[2]);
     colour_24(b, 255, rng.between(128, 255), rng.between(64, 255));
     if (kind == LightKind::spot) {
-        std::size_t s = b.open(0x4610);
+        std::size_t s = b.open(Tag::dl_spotlight);
         b.point(pos[0] + 10.0f, pos[1] - 10.0f, pos[2] - 100.0f);
         b.f32(30.0f);
         b.f32(45.0f);
         b.close(s);
     }
-    if (kind == LightKind::off) b.close(b.open(0x4620));
-    std::size_t mult = b.open(0x465B); // multiplier: read by nobody
+    if (kind == LightKind::off) b.close(b.open(Tag::dl_off));
+    std::size_t mult = b.open(Tag::dl_multiplier); // read by nobody
     b.f32(1.0f);
     b.close(mult);
     b.close(l);
@@ -361,14 +364,14 @@ void light_object(Buf& b, const std::string& name, Vec3 pos, LightKind kind, Rng
 }
 
 void camera_object(Buf& b, const std::string& name, Rng& rng, Stats& st) {
-    std::size_t obj = b.open(0x4000);
+    std::size_t obj = b.open(Tag::named_object);
     b.str(name);
-    std::size_t c = b.open(0x4700);
+    std::size_t c = b.open(Tag::n_camera);
     b.point(rng.uniform(-5000, 5000), rng.uniform(-5000, 5000), rng.uniform(0, 2000));
     b.point(0, 0, 0);
     b.f32(0.0f);
     b.f32(rng.uniform(20.0f, 80.0f));
-    std::size_t r = b.open(0x4720); // camera ranges
+    std::size_t r = b.open(Tag::cam_ranges);
     b.f32(1.0f);
     b.f32(10000.0f);
     b.close(r);
@@ -463,7 +466,7 @@ std::uint64_t scaled(double base, double scale) {
 
 void header(SceneFile& out, unsigned version) {
     Buf b;
-    std::size_t v = b.open(0x0002); // file version
+    std::size_t v = b.open(Tag::m3d_version);
     b.u32(version);
     b.close(v);
     out.put(b);
@@ -471,10 +474,10 @@ void header(SceneFile& out, unsigned version) {
 
 void mdata_header(SceneFile& out, const std::vector<std::string>& mtls, Rng& rng) {
     Buf b;
-    std::size_t v = b.open(0x3D3E); // mesh version
+    std::size_t v = b.open(Tag::mesh_version);
     b.u32(3);
     b.close(v);
-    std::size_t s = b.open(0x0100); // master scale
+    std::size_t s = b.open(Tag::master_scale);
     b.f32(1.0f);
     b.close(s);
     for (const std::string& m : mtls) material(b, m, rng);
@@ -490,7 +493,7 @@ Stats gen_boxes(SceneFile& out, const Options& o) {
         o.lights >= 0 ? static_cast<std::uint64_t>(o.lights) : scaled(200, o.scale);
     const std::vector<std::string> mtls = {"BRICK", "STONE", "METAL1", "WOOD_PLANK", "GRASS"};
     header(out, 3);
-    out.begin(0x3D3D);
+    out.begin(Tag::mdata);
     mdata_header(out, mtls, rng);
     std::uint64_t every = nlights > 0 ? (nboxes + nlights - 1) / nlights : 0;
     std::uint64_t lit = 0;
@@ -522,7 +525,7 @@ Stats gen_meshes(SceneFile& out, const Options& o) {
     std::uint64_t n = o.objects >= 0 ? static_cast<std::uint64_t>(o.objects) : scaled(70, o.scale);
     const std::vector<std::string> mtls = {"ROCK", "SAND", "MUD", "SNOW", "MOSS", "ICE"};
     header(out, 3);
-    out.begin(0x3D3D);
+    out.begin(Tag::mdata);
     mdata_header(out, mtls, rng);
     Buf b;
     for (std::uint64_t i = 0; i < n; ++i) {
@@ -546,19 +549,19 @@ Stats gen_mixed(SceneFile& out, const Options& o) {
     std::vector<std::string> mtls = {"Red Brick", "DEFAULT_1", "floor-tile", "2ceiling"};
     for (int i = 0; i < 20; ++i) mtls.push_back(numbered("MAT", static_cast<std::uint64_t>(i)));
     header(out, 3);
-    out.begin(0x3D3D);
+    out.begin(Tag::mdata);
     mdata_header(out, mtls, rng);
     {
         Buf b;
-        std::size_t a = b.open(0x2100); // ambient light
-        std::size_t c = b.open(0x0010);
+        std::size_t a = b.open(Tag::ambient_light);
+        std::size_t c = b.open(Tag::colour_f);
         b.point(0.2f, 0.2f, 0.2f);
         b.close(c);
         b.close(a);
-        std::size_t bg = b.open(0x1200); // background colour
+        std::size_t bg = b.open(Tag::solid_bgnd); // background colour
         colour_24(b, 0, 0, 64);
         b.close(bg);
-        b.close(b.open(0x1201));
+        b.close(b.open(Tag::use_solid_bgnd));
         out.put(b);
     }
     Buf b;
@@ -593,7 +596,7 @@ Stats gen_mixed(SceneFile& out, const Options& o) {
         }
         if (i % 500 == 250) camera_object(b, numbered("cam", cams++), rng, st);
         if (i % 171 == 85) {
-            std::size_t u = b.open(0x7777); // a large chunk of a kind nobody reads
+            std::size_t u = b.open(Tag{0x7777}); // a large chunk of a kind nobody reads
             b.filler(64 * 1024);
             b.close(u);
         }
@@ -604,8 +607,8 @@ Stats gen_mixed(SceneFile& out, const Options& o) {
 }
 
 // A chunk header claiming `count` records, with none of them in the chunk.
-void claim(Buf& b, unsigned tag, unsigned count) {
-    b.u16(tag);
+void claim(Buf& b, Tag tag, unsigned count) {
+    b.u16(kaldor::raw(tag));
     b.u32(8);
     b.u16(count);
 }
@@ -614,7 +617,7 @@ void claim(Buf& b, unsigned tag, unsigned count) {
 // the last claims run on into.
 void zero_pad(SceneFile& out, std::size_t n) {
     Buf b;
-    std::size_t c = b.open(0x0000);
+    std::size_t c = b.open(Tag{0x0000});
     for (std::size_t i = 0; i < n; ++i) b.u8(0);
     b.close(c);
     out.put(b);
@@ -623,14 +626,14 @@ void zero_pad(SceneFile& out, std::size_t n) {
 // A chunk nothing reads whose body puts the cube's eight points where the
 // records of an array ending just before it have their points 1 to 8.
 void cube_points_after(Buf& b, float s) {
-    std::size_t c = b.open(0x4199);
+    std::size_t c = b.open(Tag{0x4199});
     b.filler(6);
     for (const Vec3& p : box({0, 0, 0}, {s, s, s}, "").v) b.point(p[0], p[1], p[2]);
     b.close(c);
 }
 
 void cube_faces(Buf& b, unsigned offset) {
-    std::size_t c = b.open(0x4120);
+    std::size_t c = b.open(Tag::face_array);
     b.u16(12);
     for (const Tri& t : kBoxFaces) {
         b.u16(t[0] + offset);
@@ -651,13 +654,13 @@ Stats gen_slow(SceneFile& out, const Options& o) {
         return target > fixed + each ? (target - fixed) / each : 1;
     };
     header(out, 3);
-    out.begin(0x3D3D);
+    out.begin(Tag::mdata);
     Buf b;
     if (o.kind == "points") {
-        std::size_t obj = b.open(0x4000);
+        std::size_t obj = b.open(Tag::named_object);
         b.str("points");
-        std::size_t tri = b.open(0x4100);
-        for (std::uint64_t i = count(kPointRun, 8); i > 0; --i) claim(b, 0x4110, 65535);
+        std::size_t tri = b.open(Tag::n_tri_object);
+        for (std::uint64_t i = count(kPointRun, 8); i > 0; --i) claim(b, Tag::point_array, 65535);
         cube_points_after(b, 64);
         cube_faces(b, 1);
         b.close(tri);
@@ -667,21 +670,21 @@ Stats gen_slow(SceneFile& out, const Options& o) {
         st.objects = st.meshes = st.brushes = 1;
         st.triangles = 12;
     } else if (o.kind == "faces") {
-        std::size_t obj = b.open(0x4000);
+        std::size_t obj = b.open(Tag::named_object);
         b.str("faces");
-        std::size_t tri = b.open(0x4100);
+        std::size_t tri = b.open(Tag::n_tri_object);
         // 128 points, the cube's first: the chunk headers that the last
         // claim's faces run over name points below 128.
-        std::size_t pts = b.open(0x4110);
+        std::size_t pts = b.open(Tag::point_array);
         b.u16(128);
         std::vector<Vec3> v = box({0, 0, 0}, {64, 64, 64}, "").v;
         v.resize(128, Vec3{0, 0, 0});
         for (const Vec3& p : v) b.point(p[0], p[1], p[2]);
         b.close(pts);
-        for (std::uint64_t i = count(8 * 65535, 8); i > 0; --i) claim(b, 0x4120, 65535);
+        for (std::uint64_t i = count(8 * 65535, 8); i > 0; --i) claim(b, Tag::face_array, 65535);
         // Face 0 is this chunk's header, (1, 104, 0): degenerate. Faces 1 to
         // 12 are the cube's; the zeros after them are degenerate faces.
-        std::size_t c = b.open(0x0001);
+        std::size_t c = b.open(Tag{0x0001});
         b.u16(0);
         for (const Tri& t : kBoxFaces) {
             b.u16(t[0]);
@@ -698,14 +701,14 @@ Stats gen_slow(SceneFile& out, const Options& o) {
         st.objects = st.meshes = st.brushes = 1;
         st.triangles = 12;
     } else if (o.kind == "groups") {
-        std::size_t obj = b.open(0x4000);
+        std::size_t obj = b.open(Tag::named_object);
         b.str("groups");
-        std::size_t tri = b.open(0x4100);
-        std::size_t pts = b.open(0x4110);
+        std::size_t tri = b.open(Tag::n_tri_object);
+        std::size_t pts = b.open(Tag::point_array);
         b.u16(8);
         for (const Vec3& p : box({0, 0, 0}, {64, 64, 64}, "").v) b.point(p[0], p[1], p[2]);
         b.close(pts);
-        std::size_t fc = b.open(0x4120);
+        std::size_t fc = b.open(Tag::face_array);
         b.u16(65535);
         for (unsigned i = 0; i < 65535; ++i) {
             const Tri t = i < 12 ? kBoxFaces[i] : Tri{0, 0, 0};
@@ -717,7 +720,7 @@ Stats gen_slow(SceneFile& out, const Options& o) {
         // Every group's numbers run on over the groups after it; none of
         // their words is 0xFFFF, so each names a face.
         for (std::uint64_t i = count(8 * 65535 + 131072, 11); i > 0; --i) {
-            std::size_t g = b.open(0x4130);
+            std::size_t g = b.open(Tag::msh_mat_group);
             b.u8('A' + static_cast<unsigned>(i % 6));
             b.u8(0);
             b.u16(65534);
@@ -763,10 +766,10 @@ Stats gen_slow(SceneFile& out, const Options& o) {
     } else {
         for (std::uint64_t i = count(kPointRun, 240); i > 0; --i) {
             b.clear();
-            std::size_t obj = b.open(0x4000);
+            std::size_t obj = b.open(Tag::named_object);
             b.str(numbered("cube", st.objects));
-            std::size_t tri = b.open(0x4100);
-            claim(b, 0x4110, 65535);
+            std::size_t tri = b.open(Tag::n_tri_object);
+            claim(b, Tag::point_array, 65535);
             cube_points_after(b, static_cast<float>(16 + st.objects % 64));
             cube_faces(b, 1);
             b.close(tri);
@@ -818,7 +821,7 @@ Stats gen_solid(SceneFile& out, const Options& o) {
     m.groups.push_back(std::move(g));
     Rng rng(1);
     header(out, 3);
-    out.begin(0x3D3D);
+    out.begin(Tag::mdata);
     mdata_header(out, {"STONE"}, rng);
     Buf b;
     mesh_object(b, o.kind + "_SOL_", m, MeshExtras{}, rng, st);
@@ -873,7 +876,7 @@ int main(int argc, char** argv) {
     Options o = parse(argc, argv);
     SceneFile out(o.file.c_str());
     Stats st;
-    out.begin(0x4D4D);
+    out.begin(Tag::main);
     if (o.kind == "boxes")
         st = gen_boxes(out, o);
     else if (o.kind == "meshes")
