@@ -14,12 +14,16 @@ using namespace fx;
 
 Bytes mat_entry(std::string_view name) {
     return chunk(
-        0xAFFF, "", chunk(0xA000, cstr(name)), chunk(0xA010, "", colour_24(10, 20, 30)),
-        chunk(0xA020, "", colour_f(0.5f, 0.25f, 1.0f)), chunk(0xA030, "", colour_24(255, 255, 255)),
-        chunk(0xA040, "", pct_int(40)), chunk(0xA050, "", pct_float(0.5f)), chunk(0xA080, ""),
-        chunk(0xA200, "", pct_int(100), chunk(0xA300, cstr("wood.tga"))),
-        chunk(0xA220, "", pct_float(0.3f), chunk(0xA300, cstr("sky.tga"))),
-        chunk(0xA230, "", pct_int(20), chunk(0xA300, cstr("bump.tga"))), chunk(0xA310, ""));
+        Tag::mat_entry, "", chunk(Tag::mat_name, cstr(name)),
+        chunk(Tag::mat_ambient, "", colour_24(10, 20, 30)),
+        chunk(Tag::mat_diffuse, "", colour_f(0.5f, 0.25f, 1.0f)),
+        chunk(Tag::mat_specular, "", colour_24(255, 255, 255)),
+        chunk(Tag::mat_shininess, "", pct_int(40)),
+        chunk(Tag::mat_transparency, "", pct_float(0.5f)), chunk(Tag::mat_self_illum, ""),
+        chunk(Tag::mat_texmap, "", pct_int(100), chunk(Tag::mat_mapname, cstr("wood.tga"))),
+        chunk(Tag::mat_reflmap, "", pct_float(0.3f), chunk(Tag::mat_mapname, cstr("sky.tga"))),
+        chunk(Tag::mat_bumpmap, "", pct_int(20), chunk(Tag::mat_mapname, cstr("bump.tga"))),
+        chunk(Tag::mat_acubic, ""));
 }
 
 // A cube whose faces use two materials, with smoothing groups and a matrix.
@@ -30,9 +34,9 @@ Bytes cube_object(std::string_view name, std::string_view material) {
     for (int i = 0; i < 12; ++i) smooth += u32(1);
     return named(name, trimesh(points(cube_points()),
                                faces(cube_faces(), group(material, first), group("Other", second),
-                                     chunk(0x4150, smooth)),
-                               chunk(0x4160, point(1, 0, 0) + point(0, 1, 0) + point(0, 0, 1) +
-                                                 point(0, 0, 0))));
+                                     chunk(Tag::smooth_group, smooth)),
+                               chunk(Tag::mesh_matrix, point(1, 0, 0) + point(0, 1, 0) +
+                                                           point(0, 0, 1) + point(0, 0, 0))));
 }
 
 // An n by n grid of points, two faces per cell. At 33 by 33 it has more
@@ -90,14 +94,15 @@ std::vector<Seed> seeds() {
                named("Spot", light(10, 20, 30, colour_24(255, 128, 0), spotlight(0, 0, 0, 20, 40))),
                named("Dark", light(0, 0, 0, colour_f(1, 1, 1), light_off())))},
         {"material.3ds", scene(mat_entry("Brick"))},
-        {"fog.3ds", scene(chunk(0x1200, "", colour_f(0, 0, 1)), chunk(0x1201, ""),
-                          chunk(0x2100, "", colour_24(40, 40, 40)),
-                          chunk(0x2200, point(1, 2, 3) + f32(4), colour_f(0.5f, 0.5f, 0.5f),
-                                chunk(0x2210, "")),
-                          chunk(0x2201, ""))},
+        {"fog.3ds",
+         scene(chunk(Tag::solid_bgnd, "", colour_f(0, 0, 1)), chunk(Tag::use_solid_bgnd, ""),
+               chunk(Tag::ambient_light, "", colour_24(40, 40, 40)),
+               chunk(Tag::fog, point(1, 2, 3) + f32(4), colour_f(0.5f, 0.5f, 0.5f),
+                     chunk(Tag::fog_bgnd, "")),
+               chunk(Tag::use_fog, ""))},
         {"camera.3ds", scene(named("Eye", camera()))},
         {"hidden.3ds", scene(named("Ghost", trimesh(points(cube_points()), faces(cube_faces())),
-                                   chunk(0x4010, ""), chunk(0x4012, "")))},
+                                   chunk(Tag::obj_hidden, ""), chunk(Tag::obj_doesnt_cast, "")))},
         {"grid.3ds", scene(grid_object("Field"))},
         // The modelling keywords, each on a shape its mode is meant for.
         {"modes.3ds", scene(mesh_object("Box_DIR_", cube_points(), cube_faces()),
@@ -115,7 +120,7 @@ std::vector<Seed> seeds() {
          scene(solid_object("Nested_SOL_", solids::nested_cubes()),
                solid_object("Hollow_SOL_", solids::moved(solids::hollow_box(), {256, 0, 0})))},
         {"full.3ds",
-         scene(mat_entry("Stone"), chunk(0x2100, "", colour_f(0.2f, 0.2f, 0.2f)),
+         scene(mat_entry("Stone"), chunk(Tag::ambient_light, "", colour_f(0.2f, 0.2f, 0.2f)),
                cube_object("Box", "Stone"), named("Lamp", light(32, 32, 100, colour_f(1, 1, 1))),
                named("Spot", light(0, 0, 200, colour_f(1, 0, 0), spotlight(32, 32, 0, 30, 45))),
                named("Eye", camera()))},
