@@ -523,4 +523,89 @@ TEST_P(SolidMode, BrushesFillTheSolidExactly) {
 INSTANTIATE_TEST_SUITE_P(Solids, SolidMode, ::testing::ValuesIn(kRows),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// --- pieces too thin for the compiler --------------------------------------------
+
+// The surface of a body, in double precision.
+double surface(const exact::Polytope& p) {
+    double total = 0;
+    for (const std::vector<exact::Q3>& f : p.faces) {
+        double sum[3] = {0, 0, 0};
+        for (std::size_t i = 1; i + 1 < f.size(); ++i) {
+            double u[3], w[3];
+            for (std::size_t k = 0; k < 3; ++k) {
+                u[k] = mpq_class(f[i][k] - f[0][k]).get_d();
+                w[k] = mpq_class(f[i + 1][k] - f[0][k]).get_d();
+            }
+            sum[0] += u[1] * w[2] - u[2] * w[1];
+            sum[1] += u[2] * w[0] - u[0] * w[2];
+            sum[2] += u[0] * w[1] - u[1] * w[0];
+        }
+        total += 0.5 * std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+    }
+    return total;
+}
+
+// A prism of 16 corners round (2, -4), sheared so that three of its corners
+// stand higher, its bottom dented up to a point at z = -1 and its top
+// peaked to z = 0 (a mesh the solid-mode fuzz target made). Some of its
+// cells are thin, and one that holds about 50 units counts as thin only for
+// a face too small to keep: it went into a neighbour whose brush then stood
+// 75 units out of the solid.
+Mesh dented_prism() {
+    struct Corner {
+        std::int64_t x, y, bottom, top;
+    };
+    const Corner ring[] = {{3, -4, -4, 4},  {10, 0, -1, 7},  {7, 1, -3, 3},   {6, 4, -4, -3},
+                           {2, -3, -4, -3}, {1, -2, -4, -3}, {1, -3, -4, -3}, {0, -3, -4, -3},
+                           {1, -4, -4, -3}, {0, -5, -4, -3}, {1, -5, -4, -3}, {1, -6, -4, -3},
+                           {2, -5, -4, -3}, {3, -6, -4, -3}, {3, -5, -4, -3}, {4, -5, -4, -3}};
+    Mesh m;
+    const std::uint32_t low = m.at({2, -4, -1}), high = m.at({2, -4, 0});
+    constexpr std::size_t n = std::size(ring);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Corner& a = ring[i];
+        const Corner& b = ring[(i + 1) % n];
+        const std::uint32_t la = m.at({a.x, a.y, a.bottom}), lb = m.at({b.x, b.y, b.bottom});
+        const std::uint32_t ha = m.at({a.x, a.y, a.top}), hb = m.at({b.x, b.y, b.top});
+        m.tri(low, lb, la, 1);
+        m.tri(high, ha, hb, 2);
+        m.quad(la, lb, hb, ha, 3);
+    }
+    return m;
+}
+
+// A thin piece goes into the neighbour whose brush holds both with the
+// least to spare, where that is at most a unit or four times the piece,
+// and a thin piece holds less than a sixteenth of its surface: so no
+// brush may stand out of the solid, or overlap the others, by more than
+// a quarter of its own surface (or a unit).
+TEST(SolidThinPieces, GoIntoNeighboursWithNoMoreThanAThinPieceToSpare) {
+    const std::vector<Face> faces = dented_prism().faces();
+    ASSERT_EQ(faces.size(), 64u);
+    modes::Mode mode;
+    mode.kind = modes::Kind::solid;
+    Built built;
+    modes::build(mode, faces, built);
+    ASSERT_EQ(built.open_parts, 0u);
+    const exact::Region solid = exact::cones(faces);
+    EXPECT_EQ(exact::volume(solid), exact::mesh_volume(faces));
+
+    std::vector<exact::Body> bodies;
+    std::uint32_t first = 0;
+    for (std::uint32_t end : built.ends) {
+        bodies.push_back(
+            body(std::vector<Plane>(built.planes.begin() + first, built.planes.begin() + end)));
+        first = end;
+    }
+    mpq_class total = 0;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        mpq_class spare = exact::volume(bodies[i].shape) - exact::inside(bodies[i], solid);
+        for (std::size_t j = 0; j < bodies.size(); ++j)
+            if (j != i) spare += exact::overlap(bodies[i], bodies[j]);
+        EXPECT_LE(spare.get_d(), std::max(1.0, surface(bodies[i].shape) / 4)) << "brush " << i;
+        total += exact::volume(bodies[i].shape);
+    }
+    EXPECT_GE(total, exact::mesh_volume(faces));
+}
+
 } // namespace

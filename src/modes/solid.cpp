@@ -759,7 +759,13 @@ void absorb_thin(Solver& sv, std::vector<Polytope>& cells, const I3& lo, const I
     for (std::uint32_t w : thin_cells) {
         if (!alive[w] || sv.g.tests > budget) continue;
         vertices_of(cells[w], vw);
-        const double vol_w = measure(sv.g, cells[w]).volume;
+        const Measure mw = measure(sv.g, cells[w]);
+        const double vol_w = mw.volume;
+        // A cell may count as thin for a face too small to keep while it
+        // holds much room: what it may add when it goes into a neighbour is
+        // bounded by what a thin cell of its surface holds, a sixteenth of
+        // the surface.
+        const double thin_w = std::min(vol_w, mw.area / 16);
         Polytope best;
         std::uint32_t best_n = 0;
         double best_excess = 0;
@@ -800,7 +806,7 @@ void absorb_thin(Solver& sv, std::vector<Polytope>& cells, const I3& lo, const I
                 best_excess = excess;
             }
         }
-        if (best.empty() || best_excess > std::max(1.0, 4 * vol_w)) continue;
+        if (best.empty() || best_excess > std::max(1.0, 4 * thin_w)) continue;
         cells[best_n] = std::move(best);
         box[best_n] = bounds_of(sv.g, cells[best_n]);
         alive[w] = false;
