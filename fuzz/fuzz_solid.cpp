@@ -299,13 +299,13 @@ bool shapes_share_a_part(const std::vector<modes::Face>& faces) {
     return false;
 }
 
+#ifdef BRENNIK_FUZZ_EXACT
 bool any_left_out(const modes::Built& b) {
     std::uint32_t n = b.open_parts + b.too_many_brushes_parts + b.too_complex_parts;
     for (std::uint32_t r : b.left_out) n += r;
     return n != 0;
 }
 
-#ifdef BRENNIK_FUZZ_EXACT
 // GMP's numbers come from one block that each exact check starts afresh:
 // their many small allocations through the sanitizers' allocator took most
 // of the time of a run. What does not fit goes to malloc.
