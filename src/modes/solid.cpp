@@ -28,6 +28,12 @@ namespace {
 // are left out (about a second), as many again for joining them, once more
 // for carving their hollows, and again for merging.
 constexpr std::uint64_t kBudget = 200'000'000;
+// The most vertices, and planes, the exact geometry of one object may hold
+// (about 250 MiB together): past it the parts left are too complex.
+constexpr std::size_t kMaxVertices = 1'000'000;
+bool too_big(const Geometry& g) {
+    return g.vertices.size() > kMaxVertices || g.sides.size() > kMaxVertices;
+}
 // Splitting planes tried at each cell.
 constexpr std::size_t kCandidates = 12;
 
@@ -81,7 +87,7 @@ struct Solver {
     std::uint64_t budget = 0;
 
     bool over() {
-        if (g.tests > budget) failed = true;
+        if (g.tests > budget || too_big(g)) failed = true;
         return failed;
     }
 };
@@ -596,6 +602,8 @@ bool subtract(Solver& sv, const Polytope& piece, const Polytope& other,
               std::vector<Polytope>& out) {
     const std::size_t start = out.size();
     Polytope cur = piece, back, front;
+    // Each face's turned side is new geometry: charged to the budget.
+    sv.g.tests += other.faces.size();
     for (const Polytope::Face& f : other.faces) {
         const std::uint32_t flipped_side = sv.g.add_side(turned(sv.g.sides[f.side]));
         if (!split(sv.g, cur, f.side, flipped_side, &back, &front)) sv.failed = true;
@@ -670,7 +678,7 @@ void merge_cells(Solver& sv, std::vector<Polytope>& cells, const I3& lo, const I
     std::vector<Entry> entries;
     std::vector<std::uint32_t> sides;
     bool changed = true;
-    while (changed && sv.g.tests <= budget) {
+    while (changed && sv.g.tests <= budget && !too_big(sv.g)) {
         changed = false;
         entries.clear();
         for (std::uint32_t c = 0; c < cells.size(); ++c) {
@@ -1051,7 +1059,10 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
             piece_box.push_back(bounds_of(sv.g, c));
             pieces.push_back(std::move(c));
             for (std::size_t i = 0; i < earlier && !pieces.empty() && !joins_late; ++i) {
-                if (sv.g.tests > join_budget) {
+                // The scan over the earlier cells is charged to the budget,
+                // and so is the geometry it makes.
+                sv.g.tests += pieces.size();
+                if (sv.g.tests > join_budget || too_big(sv.g)) {
                     // Out of time: what is left is written as it is, over
                     // the earlier parts, and the part is reported.
                     joins_late = true;
@@ -1090,7 +1101,7 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
             piece_box.push_back(bounds_of(sv.g, c));
             pieces.push_back(std::move(c));
             for (std::size_t h = 0; h < hollows.size(); ++h) {
-                if (sv.g.tests > join_budget + kBudget) {
+                if (sv.g.tests > join_budget + kBudget || too_big(sv.g)) {
                     // Out of time: the hollows not yet carved are left out.
                     if (!carves_late) ++out.too_complex_parts;
                     carves_late = true;
