@@ -5,6 +5,10 @@
 # so nothing is skipped there either: a skipped test fails this step too.
 # Then brennik.exe under wine must write the same bytes as the Linux build
 # for the benchmark's scenes at their tiny size and for examples/.
+#
+# The windows test preset runs a failed test up to three times: under load,
+# wine now and then fails to start a test program at all (it ends at once
+# with no output), which says nothing about the program.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
