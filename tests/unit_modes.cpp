@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "face_planes.h"
 #include "modes/geom.h"
 #include "modes/modes.h"
 
@@ -432,6 +433,8 @@ TEST(Modes, EveryBrushPassesTheCheck) {
                 first = end;
             }
             EXPECT_EQ(first, b.planes.size());
+            EXPECT_EQ(face_planes::strays(b, c.faces), std::vector<std::string>{})
+                << c.mesh << " mode " << static_cast<int>(kind);
         }
 }
 
@@ -501,8 +504,8 @@ std::vector<modes::Prepared> prepared(const std::vector<Face>& faces) {
     std::vector<modes::Prepared> out;
     Built scratch;
     modes::Prepared p{};
-    for (const Face& f : faces)
-        if (modes::prepare(f, p, scratch)) out.push_back(p);
+    for (std::uint32_t i = 0; i < faces.size(); ++i)
+        if (modes::prepare(faces, i, p, scratch)) out.push_back(p);
     return out;
 }
 

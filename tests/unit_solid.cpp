@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "exact_brush.h"
+#include "face_planes.h"
 #include "modes/geom.h"
 #include "modes/modes.h"
 #include "modes/parts.h"
@@ -229,10 +230,10 @@ TEST(ExactOracle, ProblemsOfDecompositionsByHand) {
 std::vector<std::string> open_or_flat(const std::vector<Face>& faces) {
     std::map<std::pair<P, P>, int> runs;
     std::vector<std::string> out;
-    for (const Face& f : faces) {
+    for (std::uint32_t i = 0; i < faces.size(); ++i) {
         modes::Prepared p;
         Built counts;
-        if (!modes::prepare(f, p, counts)) {
+        if (!modes::prepare(faces, i, p, counts)) {
             out.push_back("a flat face");
             continue;
         }
@@ -273,9 +274,10 @@ TEST(SolidParts, FacesThroughSharedEdgesAndTheEdgesThatDoNotBalance) {
         SCOPED_TRACE(row.name);
         std::vector<modes::Prepared> prepared;
         modes::Built counts;
-        for (const Face& f : row.mesh.faces()) {
+        const std::vector<Face> faces = row.mesh.faces();
+        for (std::uint32_t i = 0; i < faces.size(); ++i) {
             modes::Prepared p;
-            if (modes::prepare(f, p, counts)) prepared.push_back(p);
+            if (modes::prepare(faces, i, p, counts)) prepared.push_back(p);
         }
         modes::Parts parts;
         modes::find_parts(prepared, parts);
@@ -518,6 +520,7 @@ TEST_P(SolidMode, BrushesFillTheSolidExactly) {
 
     std::vector<std::string> found = exact::problems(built, faces, solid, volume);
     EXPECT_TRUE(found.empty()) << joined(found);
+    EXPECT_EQ(face_planes::strays(built, faces), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Solids, SolidMode, ::testing::ValuesIn(kRows),

@@ -141,6 +141,7 @@ void convert(int argc, const char* const* argv) {
     drv.mtl_last_name = {};
     drv.mtl_default = nullptr;
     list_kill(drv.mprop_list);
+    drv.tex_size.clear();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "kaldor/kaldor.h"
+#include "texel/texel.h"
 #include "torvell/names.h"
 #include "torvell/outfile.h"
 
@@ -28,6 +29,9 @@ struct Driver {
     // The "Default" material, once a face has needed it.
     Material* mtl_default = nullptr;
     List<MatProp> mprop_list;
+    // The image size of each material's texture map, once looked up; 0 x 0
+    // for a material without one.
+    std::unordered_map<const Material*, texel::ImageSize> tex_size;
     Colour global_amb{0.1f, 0.1f, 0.1f};
     Colour fog_colour = Black;
     float fog_distance = 0.0f;
@@ -62,5 +66,10 @@ inline Material* default_material() {
     return drv.mtl_default;
 }
 MatProp create_mprop();
+
+// The image size of the texture map of `material` (texture.cpp): read from
+// the image file beside the scene file the first time, with a warning and
+// 64 x 64 when it cannot be; 0 x 0 when the material has no texture map.
+texel::ImageSize texture_size(const Material* material);
 
 } // namespace kaldor

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "kaldor/driver.h"
 #include "kaldor/reader.h"
 #include "torvell/abort.h"
 #include "torvell/outfile.h"
@@ -50,10 +51,20 @@ void write_spot(torvell::OutFile& f, const char* name, const float* pos, const f
 
 namespace {
 
+// The texture of the faces that follow; with their mapping coordinates,
+// its image size too.
+void set_texture(const Material* material, bool mapped) {
+    torvell::opt_set_texture(material->name);
+    if (mapped) {
+        const texel::ImageSize size = texture_size(material);
+        torvell::opt_set_texture_size(size.width, size.height);
+    }
+}
+
 // Hands the faces to the optimizer one by one, each checked as it comes:
 // for a mesh of more points than its faces can use, whose points beyond
 // the announced ones are rounded as their first face comes.
-void add_faces(const Mesh& mesh) {
+void add_faces(const Mesh& mesh, bool mapped) {
     const Material* texture = nullptr;
     for (std::size_t i = 0; i < mesh.face.size(); ++i) {
         const Face& face = mesh.face[i];
@@ -67,7 +78,7 @@ void add_faces(const Mesh& mesh) {
         const Material* mtl = mesh.mtl.empty() ? mesh.all_mtl : mesh.mtl[i];
         if (mtl != texture) {
             texture = mtl;
-            torvell::opt_set_texture(texture->name);
+            set_texture(texture, mapped);
         }
         // Corners in the order a, c, b: the face's winding reversed.
         torvell::opt_add_face(va, vc, vb, face.a, face.c, face.b);
@@ -82,6 +93,15 @@ void write_mesh(torvell::OutFile& f, Mesh& mesh) {
     // claims many points costs nothing for an object of few faces.
     torvell::opt_set_vert(std::min(mesh.vertices, 3 * mesh.faces));
     load_later(mesh);
+    // A keyword object's mapping coordinates, one for every point its faces
+    // name, as its points are.
+    const bool mapped = mesh.uvs > 0;
+    if (mapped) {
+        for (const Face& face : mesh.face)
+            if (face.a >= mesh.uvs || face.b >= mesh.uvs || face.c >= mesh.uvs)
+                face_index_out_of_range(mesh);
+        torvell::opt_set_mapping(mesh.uv.data());
+    }
     if (mesh.vertices <= 3 * mesh.faces) {
         // Every point is announced (see opt_set_vert above): the points are
         // rounded at once and the faces go over in runs of one material,
@@ -101,7 +121,7 @@ void write_mesh(torvell::OutFile& f, Mesh& mesh) {
                 end = mesh.face.size();
             if (mtl != texture) {
                 texture = mtl;
-                torvell::opt_set_texture(texture->name);
+                set_texture(texture, mapped);
             }
             torvell::opt_add_faces(v.data(), mesh.face.data() + i, end - i);
             i = end;
@@ -109,7 +129,7 @@ void write_mesh(torvell::OutFile& f, Mesh& mesh) {
     } else {
         const std::vector<Point3>& v = mesh.vertex;
         torvell::opt_round_vertices(v.data(), static_cast<unsigned>(v.size()));
-        add_faces(mesh);
+        add_faces(mesh, mapped);
     }
     // Everything written to the main file so far is on disk before the
     // object's brush is written.

@@ -76,6 +76,13 @@ struct Mesh {
     // Each face's material; empty when every face has `all_mtl`.
     std::vector<const Material*> mtl;
     const Material* all_mtl = nullptr;
+    // The mapping coordinates, read only for an object whose name holds a
+    // modelling keyword: their count (0 without them) and, unless
+    // uv_later, the array.
+    unsigned uvs = 0;
+    std::vector<torvell::Mapping> uv;
+    bool uv_later = false;
+    std::uint64_t uv_at = 0;
     Matrix matrix = {};
     Matrix invmatrix = {};
     Vector center = {};

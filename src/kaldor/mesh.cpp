@@ -8,6 +8,7 @@
 
 #include "kaldor/driver.h"
 #include "kaldor/reader.h"
+#include "modes/modes.h"
 #include "torvell/abort.h"
 #include "torvell/names.h"
 
@@ -33,6 +34,7 @@ void update_pin() {
     std::uint64_t pin = rd.groups.first_pending();
     if (m.vertex_later && m.vertex_at < pin) pin = m.vertex_at;
     if (m.face_later && m.face_at < pin) pin = m.face_at;
+    if (m.uv_later && m.uv_at < pin) pin = m.uv_at;
     stream.pin = pin;
 }
 
@@ -50,6 +52,9 @@ void create_mesh(const char* name) {
     m.face_later = false;
     m.mtl.clear();
     m.all_mtl = nullptr;
+    m.uvs = 0;
+    m.uv.clear();
+    m.uv_later = false;
     vect::mat_identity(m.matrix);
     vect::mat_identity(m.invmatrix);
     vect::vect_init(m.center, 0.0f, 0.0f, 0.0f);
@@ -66,6 +71,8 @@ void free_mesh_data(Mesh& m) {
     m.face.clear();
     m.face_later = false;
     m.mtl.clear();
+    m.uv.clear();
+    m.uv_later = false;
     update_pin();
 }
 
@@ -101,6 +108,33 @@ void parse_point_array(const Chunk* chunk) {
         m.vertex.clear();
         m.vertex_later = true;
         m.vertex_at = at;
+    }
+    update_pin();
+}
+
+// The mapping coordinates, two floats per point, checked and kept as the
+// point array is.
+void parse_tex_verts(const Chunk* chunk) {
+    Mesh& m = rd.mesh;
+    unsigned n = read_word();
+    m.uvs = n;
+    std::uint64_t at = tell();
+    std::uint64_t end = at + 8 * std::uint64_t{n};
+    if (end <= chunk->end) {
+        m.uv_later = false;
+        or_abort("Out of memory allocating mesh", [&] { m.uv.resize(n); });
+        for (std::size_t i = 0; i < n;) {
+            std::size_t k = std::min<std::size_t>(n - i, kBlock);
+            const unsigned char* q = need(8 * k);
+            for (std::size_t j = 0; j < k; ++j, q += 8)
+                m.uv[i + j] = {get_float(q), get_float(q + 4)};
+            i += k;
+        }
+    } else {
+        if (available(at, end) < end) unexpected_eof();
+        m.uv.clear();
+        m.uv_later = true;
+        m.uv_at = at;
     }
     update_pin();
 }
@@ -187,6 +221,9 @@ void parse_n_tri_object(const Chunk* mainchunk) {
         case Tag::mesh_matrix:
             parse_mesh_matrix();
             break;
+        case Tag::tex_verts:
+            if (rd.keyword) parse_tex_verts(&sub);
+            break;
         default:
             break;
         }
@@ -230,12 +267,22 @@ void load_later(Mesh& m) {
         }
         m.vertex_later = false;
     }
+    if (m.uv_later) {
+        or_abort("Out of memory allocating mesh", [&] { m.uv.resize(m.uvs); });
+        const unsigned char* q = view(m.uv_at, 8 * std::size_t{m.uvs});
+        for (torvell::Mapping& c : m.uv) {
+            c = {get_float(q), get_float(q + 4)};
+            q += 8;
+        }
+        m.uv_later = false;
+    }
 }
 
 void parse_named_object(const Chunk* mainchunk) {
     torvell::copy_name(rd.given_name, read_string());
     torvell::copy_name(rd.obj_name, rd.given_name);
     torvell::cleanup_name(rd.obj_name);
+    rd.keyword = modes::mode_from_name(rd.given_name).kind != modes::Kind::none;
     rd.have_mesh = false;
     walk(*mainchunk, [](const Chunk& sub) {
         switch (sub.tag) {

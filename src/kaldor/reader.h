@@ -20,6 +20,9 @@ struct Reader {
     // The name as the file holds it (cut to 79 bytes), before cleanup: a
     // modelling keyword may hold a "-".
     char given_name[80] = {};
+    // The name holds a modelling keyword: the object's mapping coordinates
+    // are read for its textures.
+    bool keyword = false;
     // The mesh of the named object being walked, valid while have_mesh.
     Mesh mesh;
     bool have_mesh = false;

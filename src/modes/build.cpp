@@ -5,7 +5,8 @@
 
 namespace modes {
 
-bool prepare(const Face& f, Prepared& p, Built& out) {
+bool prepare(std::span<const Face> faces, std::uint32_t i, Prepared& p, Built& out) {
+    const Face& f = faces[i];
     for (int k = 0; k < 3; ++k)
         if (!round_corner(f.corner[k], p.c[k])) {
             ++out.out_of_range_faces;
@@ -17,6 +18,7 @@ bool prepare(const Face& f, Prepared& p, Built& out) {
         return false;
     }
     p.texture = f.texture;
+    p.face = i;
     return true;
 }
 

@@ -74,7 +74,7 @@ void direct_brush(const std::vector<Prepared>& prepared, std::span<const std::ui
     const std::size_t brushes = out.ends.size();
     for (const Key& k : planes) {
         const Prepared& q = prepared[k.face];
-        out.planes.push_back(make_plane(q.c[0], q.c[1], q.c[2], q.texture));
+        out.planes.push_back(face_plane(q));
     }
     finish_brush(out, first, s);
 
@@ -92,8 +92,8 @@ void build_direct(std::span<const Face> faces, Built& out, CheckScratch& s) {
     std::vector<Prepared> prepared;
     prepared.reserve(faces.size());
     Prepared p{};
-    for (const Face& f : faces)
-        if (prepare(f, p, out)) prepared.push_back(p);
+    for (std::uint32_t i = 0; i < faces.size(); ++i)
+        if (prepare(faces, i, p, out)) prepared.push_back(p);
 
     // Faces that share no edge are separate solids: one brush each. Parts
     // whose bounds meet stay one brush, so that a solid whose faces meet at

@@ -10,8 +10,8 @@ void build_face(std::int32_t amount, std::span<const Face> faces, Built& out, Ch
     std::vector<Prepared> prepared;
     prepared.reserve(faces.size());
     Prepared q{};
-    for (const Face& f : faces)
-        if (prepare(f, q, out)) prepared.push_back(q);
+    for (std::uint32_t i = 0; i < faces.size(); ++i)
+        if (prepare(faces, i, q, out)) prepared.push_back(q);
     find_deep_faces(amount, prepared, out);
 
     for (const Prepared& p : prepared) {
@@ -20,7 +20,7 @@ void build_face(std::int32_t amount, std::span<const Face> faces, Built& out, Ch
         I3 apex = round_point(centre - n * (static_cast<double>(amount) / length(n)));
 
         std::size_t first = out.planes.size();
-        out.planes.push_back(make_plane(p.c[0], p.c[1], p.c[2], p.texture));
+        out.planes.push_back(face_plane(p));
         // Edge c[i] -> c[j] of the face: (c[j], c[i], apex) faces away from
         // the third corner while the apex lies behind the face.
         for (int i = 0; i < 3; ++i) {

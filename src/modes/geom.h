@@ -114,10 +114,20 @@ struct Prepared {
     I3 c[3];
     I3 n; // outward normal, (c0 - c1) x (c2 - c1)
     std::uint32_t texture;
+    std::uint32_t face; // its index among the faces handed to build()
 };
 
-// Rounds the face and counts it in `out` when it is dropped.
-bool prepare(const Face& f, Prepared& p, Built& out);
+// The plane of a prepared face through its corners as given, or turned
+// round (its corners in reverse order).
+inline Plane face_plane(const Prepared& q, bool turned = false) {
+    Plane pl = turned ? make_plane(q.c[2], q.c[1], q.c[0], q.texture)
+                      : make_plane(q.c[0], q.c[1], q.c[2], q.texture);
+    pl.face = q.face;
+    return pl;
+}
+
+// Rounds faces[i] and counts it in `out` when it is dropped.
+bool prepare(std::span<const Face> faces, std::uint32_t i, Prepared& p, Built& out);
 
 // Working memory of the brush check, kept between brushes.
 struct CheckScratch {

@@ -23,8 +23,8 @@ void build_height(int axis, std::int32_t amount, std::span<const Face> faces, Bu
     }
 
     Prepared p{};
-    for (const Face& f : faces) {
-        if (!prepare(f, p, out)) continue;
+    for (std::uint32_t f = 0; f < faces.size(); ++f) {
+        if (!prepare(faces, f, p, out)) continue;
         if (p.n[a] == 0) {
             ++out.parallel_faces;
             continue;
@@ -39,7 +39,7 @@ void build_height(int axis, std::int32_t amount, std::span<const Face> faces, Bu
         }
 
         std::size_t first = out.planes.size();
-        out.planes.push_back(make_plane(p.c[0], p.c[1], p.c[2], p.texture));
+        out.planes.push_back(face_plane(p));
         // Edge c[i] -> c[j]: the plane along the axis through it, its third
         // point one unit along the axis from the smaller end, so that the
         // face across the edge prints the same points. Turned to face away

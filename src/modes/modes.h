@@ -53,12 +53,20 @@ struct Face {
 // plane test exact in 64-bit integers.
 inline constexpr std::int64_t kMaxCoord = 1 << 18;
 
+// Plane::face of a plane that no face lies in.
+inline constexpr std::uint32_t kNoFace = 0xFFFFFFFFu;
+
 // One plane of a brush as the map prints it: three whole-number points
 // whose normal (p0 - p1) x (p2 - p1) points out of the brush, and the
-// texture index of the face it came from.
+// texture index of the face it came from. `face` is the index, among the
+// faces handed to build(), of the face that lies in the plane and whose
+// corners it prints (in either order), so that the face's texture mapping
+// can be laid on it; kNoFace for the sides, backs and splitting planes
+// that the modes add.
 struct Plane {
     std::int64_t p[3][3];
     std::uint32_t texture;
+    std::uint32_t face = kNoFace;
 };
 
 // Why a brush was left out.

@@ -58,8 +58,8 @@ void build_normal(std::int32_t amount, std::span<const Face> faces, Built& out, 
     std::vector<Prepared> prepared;
     prepared.reserve(faces.size());
     Prepared p{};
-    for (const Face& f : faces)
-        if (prepare(f, p, out)) prepared.push_back(p);
+    for (std::uint32_t i = 0; i < faces.size(); ++i)
+        if (prepare(faces, i, p, out)) prepared.push_back(p);
     find_deep_faces(amount, prepared, out);
     std::vector<I3> back;
     back_points(amount, prepared, back);
@@ -68,7 +68,7 @@ void build_normal(std::int32_t amount, std::span<const Face> faces, Built& out, 
         const Prepared& q = prepared[f];
         const I3* b = &back[3 * f];
         std::size_t first = out.planes.size();
-        out.planes.push_back(make_plane(q.c[0], q.c[1], q.c[2], q.texture));
+        out.planes.push_back(face_plane(q));
         // Edge c[i] -> c[j]: through both ends and the back point of the
         // smaller end. The neighbour across the edge runs it j -> i and so
         // prints the same points with the opposite normal.

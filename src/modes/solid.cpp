@@ -888,8 +888,8 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
     prepared.reserve(faces.size());
     {
         Prepared p{};
-        for (const Face& f : faces)
-            if (prepare(f, p, out)) prepared.push_back(p);
+        for (std::uint32_t i = 0; i < faces.size(); ++i)
+            if (prepare(faces, i, p, out)) prepared.push_back(p);
     }
     cancel_pairs(prepared);
     if (prepared.empty()) return;
@@ -1200,10 +1200,10 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
             at = at * (1.0 / static_cast<double>(f.count));
             if (const OnPlane* o = pick(side.plane, side.plane, at); o != nullptr) {
                 const Prepared& q = prepared[o->face];
-                out.planes.push_back(make_plane(q.c[0], q.c[1], q.c[2], q.texture));
+                out.planes.push_back(face_plane(q));
             } else if (const OnPlane* r = pick(flipped(side.plane), side.plane, at); r != nullptr) {
                 const Prepared& q = prepared[r->face];
-                out.planes.push_back(make_plane(q.c[2], q.c[1], q.c[0], q.texture));
+                out.planes.push_back(face_plane(q, true));
             } else {
                 out.planes.push_back(make_plane(side.p[0], side.p[1], side.p[2], side.texture));
             }

@@ -1,10 +1,14 @@
 // The brush writer: one brush per object, planes from every other triangle
 // of the run, after the world entity's opening.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "modes/modes.h"
+#include "texel/texel.h"
 #include "torvell/abort.h"
 #include "torvell/outfile.h"
 #include "torvell/state.h"
@@ -75,6 +79,20 @@ std::size_t tail_room(const ObjectTables::PlaneTail&) {
 char* put_tail(char* p, const ObjectTables::PlaneTail& tail) {
     std::memcpy(p, tail.text, sizeof tail.text);
     return p + tail.len;
+}
+
+// The end of an aligned plane: " ) TEXTURE sx sy rot scx scy".
+struct AlignedTail {
+    const std::string& texture;
+    const texel::Align& align;
+};
+std::size_t tail_room(const AlignedTail& tail) {
+    return tail.texture.size() + 4 + texel::kMaxAlign;
+}
+char* put_tail(char* p, const AlignedTail& tail) {
+    p = append(p, " ) ");
+    p = append(p, tail.texture);
+    return texel::print_align(p, tail.align);
 }
 
 template <class T, class Texture>
@@ -167,16 +185,62 @@ void write_file() {
     opt.inc.flush();
 }
 
-void write_brushes(const modes::Built& built) {
+namespace {
+
+// The alignment that lays the mapping of `face` (an index into `faces`
+// and t.face_map) on the plane `pl`; Match::none where the object has no
+// mapping or the texture no image size.
+texel::Fit fit_plane(const ObjectTables& t, std::span<const modes::Face> faces,
+                     const modes::Plane& pl) {
+    if (pl.face == modes::kNoFace || t.face_map.size() != faces.size() || pl.face >= faces.size() ||
+        pl.texture >= t.tsize.size())
+        return {};
+    const texel::ImageSize size = t.tsize[pl.texture];
+    if (size.width == 0 || size.height == 0) return {};
+    const modes::Face& f = faces[pl.face];
+    const ObjectTables::FaceMapping& m = t.face_map[pl.face];
+    // The corners as the modes round them; the image's rows run down, the
+    // modeller's v up.
+    double corner[3][3], st[3][2];
+    for (int k = 0; k < 3; ++k) {
+        for (int j = 0; j < 3; ++j)
+            corner[k][j] = std::nearbyint(static_cast<double>(f.corner[k][j]));
+        st[k][0] = static_cast<double>(m.c[k].u) * size.width;
+        st[k][1] = (1.0 - static_cast<double>(m.c[k].v)) * size.height;
+    }
+    return texel::fit_align(pl.p, corner, st, size);
+}
+
+} // namespace
+
+void write_brushes(const modes::Built& built, std::span<const modes::Face> faces,
+                   AlignCounts& counts) {
+    counts = {};
     if (built.ends.empty()) return;
     begin_brushes();
     const ObjectTables& t = opt.obj;
+    // Each face is counted once, however many brushes print its plane.
+    const bool aligned = !t.face_map.empty();
+    if (aligned)
+        or_abort("Insufficient memory for brushes.", [&] { opt.counted.assign(faces.size(), 0); });
     std::uint32_t first = 0;
     for (std::uint32_t end : built.ends) {
         opt.inc.put("{");
         for (std::uint32_t i = first; i < end; ++i) {
             const modes::Plane& pl = built.planes[i];
-            write_plane(opt.inc, pl.p[0], pl.p[1], pl.p[2], t.ttable[pl.texture]);
+            const std::string& texture = t.ttable[pl.texture];
+            const texel::Fit fit = aligned ? fit_plane(t, faces, pl) : texel::Fit{};
+            if (fit.match == texel::Match::none) {
+                write_plane(opt.inc, pl.p[0], pl.p[1], pl.p[2], texture);
+            } else {
+                write_plane(opt.inc, pl.p[0], pl.p[1], pl.p[2], AlignedTail{texture, fit.align});
+            }
+            if (aligned && pl.face != modes::kNoFace && opt.counted[pl.face] == 0) {
+                opt.counted[pl.face] = 1;
+                if (fit.match == texel::Match::nearest) ++counts.nearest;
+                if (fit.match == texel::Match::exact) ++counts.exact;
+            }
+            counts.worst = std::max(counts.worst, fit.worst);
         }
         opt.inc.put("\n}\n");
         first = end;

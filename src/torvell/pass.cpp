@@ -119,7 +119,13 @@ void write_mode(const char* obj_name, const modes::Mode& mode, std::uint32_t dro
     });
     opt.built.collinear_faces += dropped;
     report(obj_name, mode, opt.built);
-    write_brushes(opt.built);
+    AlignCounts aligned;
+    write_brushes(opt.built, opt.faces, aligned);
+    if (aligned.nearest > 0)
+        warn(count_of(aligned.nearest, "face", "faces") + " of object " + obj_name +
+             (aligned.nearest == 1 ? " has" : " have") +
+             " a texture mapping that shears, which a plane cannot hold: written as the nearest "
+             "fit");
 }
 
 } // namespace

@@ -45,6 +45,8 @@ void opt_set_quiet(int quiet) {
 void opt_set_vert(unsigned vert) {
     opt.vert_init = vert;
     ObjectTables& t = opt.obj;
+    t.mapping = nullptr;
+    t.face_map.clear();
     or_abort("Insufficient memory for vertices.", [&] {
         t.vmap.assign(vert, kNone);
         if (t.rounded_size < vert) {

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "modes/modes.h"
+#include "texel/texel.h"
 #include "torvell/names.h"
 #include "torvell/outfile.h"
 #include "torvell/torvell.h"
@@ -60,6 +62,9 @@ struct ObjectTables {
     std::unique_ptr<Vertex[]> rounded;
     std::size_t rounded_size = 0;
     std::vector<std::string> ttable;
+    // The image size of each ttable entry, for texture alignment; 0 x 0
+    // where none was given. May be shorter than ttable.
+    std::vector<texel::ImageSize> tsize;
     // ttable by name, once it holds more names than are searched one by one.
     std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> tindex;
     // The text of each vtable point once printed ("x, y, z"), kept because
@@ -84,6 +89,14 @@ struct ObjectTables {
     std::uint8_t texture_type = 0;
     GroupTree groot;
     int initialized = 0;
+    // Texture alignment: the mesh's mapping coordinates while it is handed
+    // over, and those of each accepted triangle's corners, in the order of
+    // groot.index and of the triangle's corners.
+    const Mapping* mapping = nullptr;
+    struct FaceMapping {
+        Mapping c[3];
+    };
+    std::vector<FaceMapping> face_map;
 };
 
 struct Optimizer {
@@ -109,6 +122,7 @@ struct Optimizer {
     // Scratch of the modelling modes, kept from object to object.
     std::vector<modes::Face> faces;
     modes::Built built;
+    std::vector<std::uint8_t> counted; // faces whose alignment is counted
 };
 
 extern Optimizer opt;
@@ -119,6 +133,17 @@ void cleanup_object();
 // The brush writer (brush.cpp): the collected object as the default brush,
 // or the brushes that a modelling mode built of it.
 void write_file();
-void write_brushes(const modes::Built& built);
+// How a keyword object's faces took their texture mapping: those that it
+// fits to within 1/8 texel and those written as the nearest fit (each face
+// once), and the largest miss at a corner in texels.
+struct AlignCounts {
+    std::uint32_t exact = 0;
+    std::uint32_t nearest = 0;
+    double worst = 0;
+};
+// `faces` are those the mode built from, in the order of the object's
+// triangles.
+void write_brushes(const modes::Built& built, std::span<const modes::Face> faces,
+                   AlignCounts& counts);
 
 } // namespace torvell

@@ -27,6 +27,7 @@ void init_object() {
     or_abort("Insufficient memory for textures.", [&] {
         t.ttable.clear();
         t.ttable.reserve(10);
+        t.tsize.clear();
     });
     if (!t.tindex.empty()) t.tindex.clear();
     t.vmax = opt.vert_init > 0 ? opt.vert_init : 1000;
@@ -85,7 +86,31 @@ BRENNIK_INLINE void add_triangle(std::uint32_t a, std::uint32_t b, std::uint32_t
     ++t.groot.obj_cnt;
 }
 
+// The mapping coordinates of the triangle just added, whose corners are
+// the points i0, i1, i2 of the mesh.
+void add_mapping(std::uint32_t i0, std::uint32_t i1, std::uint32_t i2) {
+    ObjectTables& t = opt.obj;
+    or_abort("Insufficient memory for new triangles.", [&] {
+        t.face_map.push_back({{t.mapping[i0], t.mapping[i1], t.mapping[i2]}});
+    });
+}
+
 } // namespace
+
+void opt_set_mapping(const Mapping* uv) {
+    ObjectTables& t = opt.obj;
+    t.mapping = uv;
+    t.face_map.clear();
+}
+
+void opt_set_texture_size(std::uint32_t width, std::uint32_t height) {
+    ObjectTables& t = opt.obj;
+    if (t.initialized == 0) init_object();
+    if (t.tsize.size() <= t.texture_index)
+        or_abort("Insufficient memory for textures.",
+                 [&] { t.tsize.resize(std::size_t{t.texture_index} + 1); });
+    t.tsize[t.texture_index] = {width, height};
+}
 
 void opt_round_vertices(const Vertex* points, unsigned n) {
     ObjectTables& t = opt.obj;
@@ -147,6 +172,7 @@ int opt_add_face(const float* a, const float* b, const float* c, unsigned ia, un
     std::uint32_t vb = corner_lookup(b, ib);
     std::uint32_t vc = corner_lookup(c, ic);
     add_triangle(va, vb, vc);
+    if (opt.obj.mapping != nullptr) add_mapping(ia, ib, ic);
     return 0;
 }
 
@@ -164,6 +190,7 @@ void opt_add_faces(const Vertex* points, const Corners* faces, std::size_t count
         std::uint32_t v1 = corner_lookup(points[i1].v, i1);
         std::uint32_t v2 = corner_lookup(points[i2].v, i2);
         add_triangle(v0, v1, v2);
+        if (t.mapping != nullptr) add_mapping(i0, i1, i2);
     }
 }
 
@@ -172,8 +199,11 @@ void cleanup_object() {
     t.vtable.clear();
     t.chain.clear();
     t.ttable.clear();
+    t.tsize.clear();
     if (!t.tindex.empty()) t.tindex.clear();
     t.groot.index.clear();
+    t.mapping = nullptr;
+    t.face_map.clear();
     t.groot.obj_cnt = 0;
     t.initialized = 0;
 }

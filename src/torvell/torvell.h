@@ -32,6 +32,22 @@ struct Corners {
 // any other point when its first face comes).
 void opt_round_vertices(const Vertex* points, unsigned n);
 
+// The mapping coordinates of one point: u across the texture image and v
+// up it, 0 to 1 over the image.
+struct Mapping {
+    float u;
+    float v;
+};
+// The mapping coordinates of the mesh announced by opt_set_vert, one per
+// point (one for every corner of its faces), for the texture alignment of
+// an object with a modelling keyword. The array must last until
+// opt_write_file; opt_set_vert forgets it.
+void opt_set_mapping(const Mapping* uv);
+// The image size, in texels, of the texture that opt_set_texture set last,
+// for the texture alignment; 0 x 0 (the default) leaves its planes
+// unaligned.
+void opt_set_texture_size(std::uint32_t width, std::uint32_t height);
+
 // Fixes the main and include file names (the include name is the main name
 // with extension "map" unless inc_name is given) and refuses equal names,
 // ignoring ASCII letter case. Touches no file.

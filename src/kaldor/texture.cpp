@@ -1,0 +1,102 @@
+// The image size of each material's texture map, for the texture alignment
+// of keyword objects: read from the header of the image file beside the
+// scene file, once per material and run.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "kaldor/driver.h"
+#include "kaldor/reader.h"
+#include "texel/texel.h"
+
+namespace kaldor {
+
+namespace {
+
+// The size used where a texture map's own cannot be read.
+constexpr texel::ImageSize kFallback{64, 64};
+
+bool same_letters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The file named `name` in the scene file's folder, its letter case
+// ignored (the names come from DOS): the entry as the folder spells it,
+// or empty when it holds none.
+std::filesystem::path find_beside_scene(std::string_view name, std::filesystem::path& looked_for) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(drv.inname).parent_path();
+    looked_for = dir / fs::path(std::string(name));
+    std::error_code ec;
+    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (same_letters(entry, name)) return dir / it->path().filename();
+    }
+    return {};
+}
+
+// The header of the file at `path` (up to texel::kImageHead bytes), or
+// false when it cannot be read.
+bool read_head(const std::filesystem::path& path, std::string& head) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.string().c_str(), "rb"),
+                                                      std::fclose);
+    if (!f) return false;
+    head.resize(texel::kImageHead);
+    const std::size_t n = std::fread(head.data(), 1, head.size(), f.get());
+    head.resize(n);
+    return std::ferror(f.get()) == 0;
+}
+
+void warn(const std::string& text) {
+    const std::string line = "WARNING: " + text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+texel::ImageSize look_up(const Material& material) {
+    const MatProp* prop = list_find(drv.mprop_list, material.name);
+    if (prop == nullptr || prop->tex_map[0] == '\0') return {};
+    // A map name with a folder in it is looked for by its last part.
+    std::string_view name(prop->tex_map);
+    if (const std::size_t cut = name.find_last_of("/\\"); cut != std::string_view::npos)
+        name.remove_prefix(cut + 1);
+    const std::string about =
+        std::string("Texture map ") + prop->tex_map + " of material " + material.name;
+    std::filesystem::path looked_for;
+    const std::filesystem::path path =
+        name.empty() ? std::filesystem::path() : find_beside_scene(name, looked_for);
+    if (path.empty()) {
+        warn(about + " not found (looked for " + looked_for.string() + "): aligned as 64 x 64");
+        return kFallback;
+    }
+    std::string head;
+    std::optional<texel::ImageSize> size;
+    if (read_head(path, head))
+        size = texel::image_size({reinterpret_cast<const unsigned char*>(head.data()), head.size()},
+                                 name);
+    if (!size) {
+        warn(about + ": cannot read the image size of " + path.string() + ": aligned as 64 x 64");
+        return kFallback;
+    }
+    return *size;
+}
+
+} // namespace
+
+texel::ImageSize texture_size(const Material* material) {
+    auto [at, added] = drv.tex_size.try_emplace(material);
+    if (added) at->second = look_up(*material);
+    return at->second;
+}
+
+} // namespace kaldor
