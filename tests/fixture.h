@@ -100,6 +100,20 @@ Bytes mesh_object(std::string_view name, const std::vector<Vec3>& v, const std::
     return named(name, trimesh(points(v), faces(f, groups...)));
 }
 
+// Mapping coordinates, u and v per point.
+inline Bytes mapping(const std::vector<std::array<float, 2>>& uv) {
+    Bytes b = u16(static_cast<std::uint16_t>(uv.size()));
+    for (const auto& c : uv) b += f32(c[0]) + f32(c[1]);
+    return chunk(Tag::tex_verts, b);
+}
+
+// A material entry with a texture map of the given file name.
+inline Bytes textured_material(std::string_view name, std::string_view map) {
+    return chunk(Tag::mat_entry, "", chunk(Tag::mat_name, cstr(name)),
+                 chunk(Tag::mat_texmap, "", chunk(Tag::int_percentage, u16(100)),
+                       chunk(Tag::mat_mapname, cstr(map))));
+}
+
 // The triangle mesh of a strip of n triangles: the k-th has the corners
 // (x, 0, 0), (x, 8, 0), (x, 0, 8) with x = x0 + k, listed as face
 // (3k, 3k+1, 3k+2), so that each plane of its brush shows which triangle it
