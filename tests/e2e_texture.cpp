@@ -175,12 +175,16 @@ TEST(TextureAlignment, TheImageFileAndItsWarnings) {
         const char* label;
         const char* map_name; // the material's texture map
         std::vector<std::pair<std::string, std::string>> files;
-        std::string warning; // after "WARNING: ", before the newline; empty for none
-        double w, h;         // the size the planes must fit
+        std::string warning;     // after "WARNING: ", before the newline; empty for none
+        double w, h;             // the size the planes must fit
+        bool name_first = false; // the map's name before its strength
     };
     const Row rows[] = {
         {"letter case ignored", "BRICK.TGA", {{"brick.tga", tga(32, 16)}}, "", 32, 16},
         {"a folder in the name", "maps\\BRICK.TGA", {{"BRICK.TGA", tga(128, 128)}}, "", 128, 128},
+        // The strength's warning comes as for any such material; the map's
+        // own name still finds the image.
+        {"name before strength", "BRICK.TGA", {{"BRICK.TGA", tga(16, 32)}}, "", 16, 32, true},
         {"missing",
          "BRICK.TGA",
          {},
@@ -206,12 +210,14 @@ TEST(TextureAlignment, TheImageFileAndItsWarnings) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.label);
         // Two keyword objects of the material: the warning comes once.
-        const Converted c = convert(fx::scene(fx::textured_material("BRICK", r.map_name),
-                                              box_object("one_DIR_", b), box_object("two_DIR_", b)),
-                                    r.files);
+        const Converted c =
+            convert(fx::scene(fx::textured_material("BRICK", r.map_name, r.name_first),
+                              box_object("one_DIR_", b), box_object("two_DIR_", b)),
+                    r.files);
         EXPECT_EQ(c.run.code, 0);
-        EXPECT_EQ(c.run.out, r.warning.empty() ? e2e::kConverting
-                                               : e2e::kConverting + "WARNING: " + r.warning + "\n");
+        const std::string strength = r.name_first ? "WARNING: Error parsing percentage" : "";
+        EXPECT_EQ(c.run.out, e2e::kConverting + strength +
+                                 (r.warning.empty() ? "" : "WARNING: " + r.warning + "\n"));
         EXPECT_LT(worst_miss(c.joined, b, r.w, r.h), 0.125);
         EXPECT_GE(worst_miss(c.joined, b, r.w, r.h), 0);
     }

@@ -107,11 +107,14 @@ inline Bytes mapping(const std::vector<std::array<float, 2>>& uv) {
     return chunk(Tag::tex_verts, b);
 }
 
-// A material entry with a texture map of the given file name.
-inline Bytes textured_material(std::string_view name, std::string_view map) {
+// A material entry with a texture map of the given file name, after the
+// map's strength or (as some exporters write it) before it.
+inline Bytes textured_material(std::string_view name, std::string_view map,
+                               bool name_first = false) {
+    const Bytes strength = chunk(Tag::int_percentage, u16(100));
+    const Bytes file = chunk(Tag::mat_mapname, cstr(map));
     return chunk(Tag::mat_entry, "", chunk(Tag::mat_name, cstr(name)),
-                 chunk(Tag::mat_texmap, "", chunk(Tag::int_percentage, u16(100)),
-                       chunk(Tag::mat_mapname, cstr(map))));
+                 chunk(Tag::mat_texmap, "", name_first ? file + strength : strength + file));
 }
 
 // The triangle mesh of a strip of n triangles: the k-th has the corners

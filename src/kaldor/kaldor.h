@@ -47,6 +47,11 @@ struct MatProp {
     int self_illum = 0;
     char tex_map[40] = {};
     float tex_strength = 0.0f;
+    // The file name that the texture map chunk itself holds, wherever it
+    // stands among the chunk's parts; empty without one. tex_map keeps the
+    // previous map's name when the name comes before the strength, as some
+    // exporters write it; texture alignment needs the map's own.
+    char tex_file[80] = {};
     char bump_map[40] = {};
     float bump_strength = 0.0f;
 };

@@ -1,4 +1,7 @@
 // Material entries: one property record per entry, newest first.
+#include <algorithm>
+#include <cstring>
+
 #include "kaldor/driver.h"
 #include "kaldor/reader.h"
 #include "torvell/abort.h"
@@ -15,6 +18,25 @@ const char* parse_mapname(const Chunk* mainchunk) {
         if (sub.tag == Tag::mat_mapname) torvell::copy_name(rd.name, read_string());
     });
     return rd.name;
+}
+
+// The name in the last map-name chunk of `map`, read without moving the
+// stream and only where the file holds it, or "" without one.
+void map_file_name(const Chunk& map, char (&name)[80]) {
+    const std::uint64_t back = tell();
+    name[0] = '\0';
+    walk(map, [&](const Chunk& sub) {
+        if (sub.tag != Tag::mat_mapname) return;
+        const std::uint64_t at = tell();
+        const std::uint64_t end = std::min<std::uint64_t>(sub.end, at + sizeof name - 1);
+        if (end <= at || available(at, end) < end) return;
+        const unsigned char* q = view(at, static_cast<std::size_t>(end - at));
+        std::size_t n = 0;
+        while (n < end - at && q[n] != 0) ++n;
+        std::memcpy(name, q, n);
+        name[n] = '\0';
+    });
+    seek(back);
 }
 
 } // namespace
@@ -46,6 +68,7 @@ void parse_mat_entry(const Chunk* mainchunk) {
             m.self_illum = 1;
             break;
         case Tag::mat_texmap:
+            map_file_name(sub, m.tex_file);
             m.tex_strength = parse_percentage();
             torvell::copy_name(m.tex_map, parse_mapname(&sub));
             break;

@@ -65,13 +65,13 @@ void warn(const std::string& text) {
 
 texel::ImageSize look_up(const Material& material) {
     const MatProp* prop = list_find(drv.mprop_list, material.name);
-    if (prop == nullptr || prop->tex_map[0] == '\0') return {};
+    if (prop == nullptr || prop->tex_file[0] == '\0') return {};
     // A map name with a folder in it is looked for by its last part.
-    std::string_view name(prop->tex_map);
+    std::string_view name(prop->tex_file);
     if (const std::size_t cut = name.find_last_of("/\\"); cut != std::string_view::npos)
         name.remove_prefix(cut + 1);
     const std::string about =
-        std::string("Texture map ") + prop->tex_map + " of material " + material.name;
+        std::string("Texture map ") + prop->tex_file + " of material " + material.name;
     std::filesystem::path looked_for;
     const std::filesystem::path path =
         name.empty() ? std::filesystem::path() : find_beside_scene(name, looked_for);
