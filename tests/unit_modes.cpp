@@ -190,6 +190,63 @@ TEST(ModeFromName, KeywordsNumbersAndWhatIsNotOne) {
     }
 }
 
+// Entity keywords beside mode keywords: each kind's first keyword counts,
+// in either order, sharing the underscore between them. `at` is where the
+// entity keyword stands in the name, -1 where there is none.
+TEST(ModeFromName, EntityKeywordsBesideModeKeywords) {
+    struct Row {
+        const char* name;
+        Kind kind;
+        std::int32_t amount;
+        const char* classname;
+        int at;
+        bool entity_number;
+    };
+    const Row rows[] = {
+        {"rock", Kind::none, 0, "worldspawn", -1, false},
+        {"rock_DET_", Kind::none, 0, "func_detail", 4, false},
+        {"_WAL_", Kind::none, 0, "func_wall", 0, false},
+        {"grass_ILL_", Kind::none, 0, "func_illusionary", 5, false},
+        {"rock_FAC_DET_", Kind::face, 16, "func_detail", 8, false}, // the "_" shared
+        {"grass_ILL_HFC8_", Kind::height_z, 8, "func_illusionary", 5, false},
+        {"rock_DET__FAC4_", Kind::face, 4, "func_detail", 4, false}, // or not
+        {"a_HFC-16_WAL_top", Kind::height_z, -16, "func_wall", 8, false},
+        {"a_WAL_DET_", Kind::none, 0, "func_wall", 1, false}, // the first entity counts
+        {"a_ILL_b_DET_c_WAL_", Kind::none, 0, "func_illusionary", 1, false},
+        {"a_DET_DET_", Kind::none, 0, "func_detail", 1, false},
+        {"a_FAC4_DET_NEX8_", Kind::face, 4, "func_detail", 6, false}, // the first mode too
+        {"a_NEX8_ILL_FAC4_WAL_", Kind::normal, 8, "func_illusionary", 6, false},
+        {"a_DETX_", Kind::none, 0, "worldspawn", -1, false}, // no keyword
+        {"a_DETAIL_", Kind::none, 0, "worldspawn", -1, false},
+        {"a_det_", Kind::none, 0, "worldspawn", -1, false},
+        {"a_DET", Kind::none, 0, "worldspawn", -1, false},
+        {"a_DE_T_", Kind::none, 0, "worldspawn", -1, false},
+        {"a_DET4x_", Kind::none, 0, "worldspawn", -1, false},
+        {"a_DETDIR_", Kind::none, 0, "worldspawn", -1, false},
+        {"a_DETX_WAL_", Kind::none, 0, "func_wall", 6, false},
+        {"a_DET8_", Kind::none, 0, "func_detail", 1, true}, // a number is no part of it
+        {"a_WAL-_", Kind::none, 0, "func_wall", 1, true},
+        {"a_ILL-2_SOL_", Kind::solid, 0, "func_illusionary", 1, true},
+        {"a_DIR5_WAL_", Kind::direct, 0, "func_wall", 6, false},
+    };
+    for (const Row& r : rows) {
+        const std::string_view name = r.name;
+        Mode m = modes::mode_from_name(name);
+        EXPECT_EQ(m.kind, r.kind) << r.name;
+        EXPECT_EQ(m.amount, r.amount) << r.name;
+        EXPECT_EQ(modes::classname(m.entity), r.classname) << r.name;
+        EXPECT_EQ(m.entity_number, r.entity_number) << r.name;
+        if (r.at < 0) {
+            EXPECT_TRUE(m.entity_keyword.empty()) << r.name;
+            continue;
+        }
+        // The keyword runs from its "_" to the next one.
+        const auto at = static_cast<std::size_t>(r.at);
+        EXPECT_EQ(m.entity_keyword.data(), name.data() + at) << r.name;
+        EXPECT_EQ(m.entity_keyword, name.substr(at, name.find('_', at + 1) + 1 - at)) << r.name;
+    }
+}
+
 // --- the brush check -------------------------------------------------------
 
 // An axis-aligned box brush.

@@ -25,6 +25,19 @@ enum class Kind : std::uint8_t {
     solid,    // _SOL_: convex brushes that fill exactly the closed mesh's volume
 };
 
+// The entity that takes an object's brushes. An entity keyword in the name
+// moves them out of the world into a brush entity of their own.
+enum class Entity : std::uint8_t {
+    world,       // no entity keyword: brushes of the world
+    detail,      // _DET_: func_detail, merged into the world without splitting its visibility
+    wall,        // _WAL_: func_wall, a solid brush model
+    illusionary, // _ILL_: func_illusionary, seen but not solid
+};
+
+// The entity's classname: "worldspawn", "func_detail", "func_wall",
+// "func_illusionary".
+std::string_view classname(Entity entity);
+
 struct Mode {
     Kind kind = Kind::none;
     // Thickness (face, normal) or cap offset (height modes) in map units:
@@ -35,11 +48,20 @@ struct Mode {
     bool unreadable = false;
     // The keyword as it stands in the name, "_NEX32_" say, for messages.
     std::string_view keyword;
+    // The first entity keyword's entity, Entity::world without one; the
+    // keyword as it stands in the name; and whether it held a number, which
+    // no entity keyword takes.
+    Entity entity = Entity::world;
+    std::string_view entity_keyword;
+    bool entity_number = false;
 };
 
-// The first keyword in `name`: "_", one of DIR SOL FAC NEX HFC HEW HNS, an
-// optional whole number with an optional "-", "_". Kind::none when the name
-// holds none. The returned keyword views `name`.
+// The keywords in `name`, each "_", three capitals, an optional whole number
+// with an optional "-", and "_". Of the mode keywords (DIR SOL FAC NEX HFC
+// HEW HNS) the first counts, Kind::none when the name holds none; of the
+// entity keywords (DET WAL ILL) the first counts too, Entity::world without
+// one. The two kinds may stand in either order and share the underscore
+// between them ("rock_FAC_DET_"). The returned keywords view `name`.
 Mode mode_from_name(std::string_view name);
 
 // One accepted face of the object: its three corners as the object stores
