@@ -174,5 +174,10 @@ inline std::string plane(const std::string& p1, const std::string& p2, const std
 inline std::string brush(const std::string& planes = "") {
     return "{" + planes + "\n}\n";
 }
+// The plane of the triangle of fx::strip at x: corners a, c, b.
+inline std::string strip_plane(int x, const std::string& texture = "Default") {
+    std::string s = std::to_string(x);
+    return plane(s + ", 0, 0", s + ", 0, 8", s + ", 8, 0", texture);
+}
 
 } // namespace e2e

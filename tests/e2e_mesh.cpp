@@ -39,12 +39,8 @@ using e2e::kWorld;
 
 using e2e::brush;
 using e2e::plane;
+using e2e::strip_plane;
 
-// The plane of the strip triangle at x: corners a, c, b.
-std::string strip_plane(int x, const std::string& texture = "Default") {
-    std::string s = std::to_string(x);
-    return plane(s + ", 0, 0", s + ", 0, 8", s + ", 8, 0", texture);
-}
 // A two-triangle strip gives a one-plane brush and leaves the toggle as it
 // found it: a probe that shows whether an object was read.
 Bytes pair(const std::string& name, int x0) {

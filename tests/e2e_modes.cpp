@@ -25,6 +25,7 @@ using e2e::kIntro;
 using e2e::kWorld;
 using e2e::plane;
 using e2e::run_on;
+using e2e::strip_plane;
 using fx::Bytes;
 using fx::scene;
 using fx::strip;
@@ -81,11 +82,6 @@ const std::string kCubePlanes = plane("0, 0, 0", "64, 64, 0", "0, 64, 0", "WALL"
                                 plane("64, 0, 0", "64, 64, 64", "64, 64, 0", "WALL") +
                                 plane("64, 64, 0", "0, 64, 64", "0, 64, 0", "WALL") +
                                 plane("0, 64, 0", "0, 0, 64", "0, 0, 0", "WALL");
-
-std::string strip_plane(int x) {
-    std::string s = std::to_string(x);
-    return plane(s + ", 0, 0", s + ", 0, 8", s + ", 8, 0");
-}
 
 // The brushes of an include file, each from its "{" line to its "}" line.
 std::vector<std::string> brushes_of(const std::string& map) {
