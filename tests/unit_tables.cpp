@@ -353,7 +353,8 @@ TEST_F(Tables, AnObjectWithoutTrianglesLeavesItsTables) {
     EXPECT_EQ(opt_tables().tsize, 1u);
     EXPECT_EQ(add({0, 0, 0}, {1, 0, 0}, {2, 0, 0}), -1);
     // Nothing to write: no file name has been set, and none is needed.
-    torvell::opt_write_file("Empty");
+    torvell::OutFile main_file;
+    torvell::opt_write_file("Empty", {}, main_file);
     EXPECT_EQ(opt_tables().initialized, 1);
     opt_set_texture("B");
     ASSERT_EQ(add({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), 0);
@@ -367,7 +368,8 @@ TEST_F(Tables, AWrittenObjectReleasesItsTables) {
     torvell::opt_create_files();
     opt_set_texture("A");
     ASSERT_EQ(add({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), 0);
-    torvell::opt_write_file("One");
+    torvell::OutFile main_file; // takes no brush of an object without an entity keyword
+    torvell::opt_write_file("One", {}, main_file);
     torvell::TablesView t = opt_tables();
     EXPECT_EQ(t.initialized, 0);
     EXPECT_EQ(t.vsize, 0u);

@@ -132,9 +132,10 @@ void write_mesh(torvell::OutFile& f, Mesh& mesh) {
         add_faces(mesh, mapped);
     }
     // Everything written to the main file so far is on disk before the
-    // object's brush is written.
+    // object's brush is written; an object with an entity keyword writes
+    // its brushes there.
     f.flush();
-    torvell::opt_write_file(mesh.name, mesh.given_name);
+    torvell::opt_write_file(mesh.name, mesh.given_name, f);
 }
 
 } // namespace kaldor

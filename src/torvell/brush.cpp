@@ -1,5 +1,6 @@
 // The brush writer: one brush per object, planes from every other triangle
-// of the run, after the world entity's opening.
+// of the run, after the world entity's opening; or, for an object with an
+// entity keyword, in a brush entity of the main file.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -178,11 +179,28 @@ void begin_brushes() {
 
 } // namespace
 
-void write_file() {
+OutFile& begin_object(modes::Entity entity, OutFile& main_file) {
+    // The world opens before any brush, whichever entity holds it: the map
+    // needs its worldspawn and wad even where every brush is an entity's.
     begin_brushes();
-    write_pov20_tree(opt.inc, opt.obj.groot);
-    // Each brush is complete in the file before the next object is read.
+    if (entity == modes::Entity::world) return opt.inc;
     opt.inc.flush();
+    const std::string_view classname = modes::classname(entity);
+    char* p = main_file.reserve(classname.size() + 32);
+    p = append(p, "{\n\"classname\" \"");
+    p = append(p, classname);
+    main_file.commit(append(p, "\"\n"));
+    return main_file;
+}
+
+void end_object(modes::Entity entity, OutFile& f) {
+    if (entity != modes::Entity::world) f.put("}\n");
+    // Each brush is complete in the file before the next object is read.
+    f.flush();
+}
+
+void write_file(OutFile& f) {
+    write_pov20_tree(f, opt.obj.groot);
 }
 
 namespace {
@@ -213,11 +231,9 @@ texel::Fit fit_plane(const ObjectTables& t, std::span<const modes::Face> faces,
 
 } // namespace
 
-void write_brushes(const modes::Built& built, std::span<const modes::Face> faces,
+void write_brushes(OutFile& f, const modes::Built& built, std::span<const modes::Face> faces,
                    AlignCounts& counts) {
     counts = {};
-    if (built.ends.empty()) return;
-    begin_brushes();
     const ObjectTables& t = opt.obj;
     // Each face is counted once, however many brushes print its plane.
     const bool aligned = !t.face_map.empty();
@@ -225,15 +241,15 @@ void write_brushes(const modes::Built& built, std::span<const modes::Face> faces
         or_abort("Insufficient memory for brushes.", [&] { opt.counted.assign(faces.size(), 0); });
     std::uint32_t first = 0;
     for (std::uint32_t end : built.ends) {
-        opt.inc.put("{");
+        f.put("{");
         for (std::uint32_t i = first; i < end; ++i) {
             const modes::Plane& pl = built.planes[i];
             const std::string& texture = t.ttable[pl.texture];
             const texel::Fit fit = aligned ? fit_plane(t, faces, pl) : texel::Fit{};
             if (fit.match == texel::Match::none) {
-                write_plane(opt.inc, pl.p[0], pl.p[1], pl.p[2], texture);
+                write_plane(f, pl.p[0], pl.p[1], pl.p[2], texture);
             } else {
-                write_plane(opt.inc, pl.p[0], pl.p[1], pl.p[2], AlignedTail{texture, fit.align});
+                write_plane(f, pl.p[0], pl.p[1], pl.p[2], AlignedTail{texture, fit.align});
             }
             if (aligned && pl.face != modes::kNoFace && opt.counted[pl.face] == 0) {
                 opt.counted[pl.face] = 1;
@@ -242,10 +258,9 @@ void write_brushes(const modes::Built& built, std::span<const modes::Face> faces
             }
             counts.worst = std::max(counts.worst, fit.worst);
         }
-        opt.inc.put("\n}\n");
+        f.put("\n}\n");
         first = end;
     }
-    opt.inc.flush();
 }
 
 } // namespace torvell

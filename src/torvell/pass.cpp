@@ -1,6 +1,7 @@
 // The object pass: write the collected object's brush, then release it.
 // An object whose name holds a modelling keyword gets the brushes of its
-// mode instead of the default brush.
+// mode instead of the default brush, and one whose name holds an entity
+// keyword puts them in a brush entity of the main file.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -64,6 +65,13 @@ std::string deep_text(const char* obj_name, const modes::Mode& mode, const modes
            std::to_string(built.deepest_fit) + "_ or less";
 }
 
+// An entity keyword with a number: the number is ignored.
+void report_entity(const char* obj_name, const modes::Mode& mode) {
+    if (mode.entity_number)
+        warn("Cannot read the number of " + std::string(mode.entity_keyword) + " in object " +
+             obj_name + ": an entity keyword takes none");
+}
+
 // Everything the mode has to say about the object, one line each.
 void report(const char* obj_name, const modes::Mode& mode, const modes::Built& built) {
     std::string obj = std::string("object ") + obj_name;
@@ -72,6 +80,7 @@ void report(const char* obj_name, const modes::Mode& mode, const modes::Built& b
              (mode.kind == modes::Kind::direct  ? std::string(": direct mode takes none")
               : mode.kind == modes::Kind::solid ? std::string(": solid mode takes none")
                                                 : ", using " + std::to_string(mode.amount)));
+    report_entity(obj_name, mode);
     if (built.collinear_faces > 0)
         warn("Dropped " + count_of(built.collinear_faces, "face", "faces") + " of " + obj +
              ": corners on one line");
@@ -101,7 +110,8 @@ void report(const char* obj_name, const modes::Mode& mode, const modes::Built& b
 
 // `dropped`: the object's faces that the degenerate test took out before
 // the mode saw them, counted with those that lose their area in rounding.
-void write_mode(const char* obj_name, const modes::Mode& mode, std::uint32_t dropped) {
+void write_mode(const char* obj_name, const modes::Mode& mode, std::uint32_t dropped,
+                OutFile& main_file) {
     ObjectTables& t = opt.obj;
     // The default objects after this one come out as if it were converted
     // the default way: the plane toggle moves by its triangles.
@@ -120,7 +130,12 @@ void write_mode(const char* obj_name, const modes::Mode& mode, std::uint32_t dro
     opt.built.collinear_faces += dropped;
     report(obj_name, mode, opt.built);
     AlignCounts aligned;
-    write_brushes(opt.built, opt.faces, aligned);
+    // An object whose brushes are all left out opens no entity.
+    if (!opt.built.ends.empty()) {
+        OutFile& f = begin_object(mode.entity, main_file);
+        write_brushes(f, opt.built, opt.faces, aligned);
+        end_object(mode.entity, f);
+    }
     if (aligned.nearest > 0)
         warn(count_of(aligned.nearest, "face", "faces") + " of object " + obj_name +
              (aligned.nearest == 1 ? " has" : " have") +
@@ -130,24 +145,31 @@ void write_mode(const char* obj_name, const modes::Mode& mode, std::uint32_t dro
 
 } // namespace
 
-void opt_write_file(const char* obj_name, std::string_view given_name) {
+void opt_write_file(const char* obj_name, std::string_view given_name, OutFile& main_file) {
     const std::uint32_t dropped = std::exchange(opt.dropped_faces, 0);
     modes::Mode mode = modes::mode_from_name(given_name);
-    // An object without triangles writes nothing and leaves its tables, and
-    // the texture names in them, to the next object. A keyword object still
-    // says what it dropped.
+    // An object without triangles writes nothing (no entity either) and
+    // leaves its tables, and the texture names in them, to the next object.
+    // A keyword object still says what it dropped.
     if (opt.obj.initialized == 0 || opt.obj.groot.obj_cnt == 0) {
         if (mode.kind != modes::Kind::none) {
             opt.built.clear();
             opt.built.collinear_faces = dropped;
             report(obj_name, mode, opt.built);
+        } else {
+            report_entity(obj_name, mode);
         }
         return;
     }
     if (mode.kind == modes::Kind::none) {
-        write_file();
+        // An entity keyword alone keeps the default brush, and the plane
+        // toggle moves over it as over any default object.
+        report_entity(obj_name, mode);
+        OutFile& f = begin_object(mode.entity, main_file);
+        write_file(f);
+        end_object(mode.entity, f);
     } else {
-        write_mode(obj_name, mode, dropped);
+        write_mode(obj_name, mode, dropped, main_file);
     }
     cleanup_object();
 }

@@ -130,9 +130,16 @@ extern Optimizer opt;
 // Releases the object's tables once its brushes are written (tables.cpp).
 void cleanup_object();
 
-// The brush writer (brush.cpp): the collected object as the default brush,
-// or the brushes that a modelling mode built of it.
-void write_file();
+// The brush writer (brush.cpp). begin_object opens what the object's
+// brushes go into and returns its file: the include file, after the
+// world's opening; or, for an entity, an entity of its class in the main
+// file (the include file getting the world's opening all the same).
+// end_object closes the entity and flushes the file.
+OutFile& begin_object(modes::Entity entity, OutFile& main_file);
+void end_object(modes::Entity entity, OutFile& f);
+// The collected object as the default brush, or the brushes that a
+// modelling mode built of it, written to f.
+void write_file(OutFile& f);
 // How a keyword object's faces took their texture mapping: those that it
 // fits to within 1/8 texel and those written as the nearest fit (each face
 // once), and the largest miss at a corner in texels.
@@ -143,7 +150,7 @@ struct AlignCounts {
 };
 // `faces` are those the mode built from, in the order of the object's
 // triangles.
-void write_brushes(const modes::Built& built, std::span<const modes::Face> faces,
+void write_brushes(OutFile& f, const modes::Built& built, std::span<const modes::Face> faces,
                    AlignCounts& counts);
 
 } // namespace torvell

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "torvell/outfile.h"
+
 namespace torvell {
 
 // Settings, checked on entry; a refused value ends the run.
@@ -75,8 +77,11 @@ void opt_add_faces(const Vertex* points, const Corners* faces, std::size_t count
 // Appends the object's brush to the include file (if it has a triangle)
 // and releases the object's tables. A modelling keyword in given_name (the
 // object's name as the scene file holds it) chooses the brushes of that
-// mode instead; its warnings name the object as obj_name.
-void opt_write_file(const char* obj_name, std::string_view given_name = {});
+// mode instead; its warnings name the object as obj_name. An entity keyword
+// there appends the brushes to main_file instead, as one brush entity of
+// its class (none when no brush is written); the include file still gets
+// the world's opening, which the map needs before any entity.
+void opt_write_file(const char* obj_name, std::string_view given_name, OutFile& main_file);
 // Flushes and closes the include file at the end of a run.
 void opt_close();
 
