@@ -18,6 +18,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -333,9 +334,9 @@ std::string join(const std::vector<std::string>& lines) {
 
 // The compiler builds a .bsp from `map` and says nothing about leaks, bad
 // brushes, bad planes or unfilled hulls. A line holding `tolerated` is not
-// counted.
-void expect_compiles(qbsp::Compiler compiler, const std::string& map, const std::string& name,
-                     const char* tolerated = nullptr) {
+// counted. Returns the run, for what the .bsp holds.
+qbsp::Result expect_compiles(qbsp::Compiler compiler, const std::string& map,
+                             const std::string& name, const char* tolerated = nullptr) {
     qbsp::Result r = qbsp::compile(compiler, map, name);
     const char* who = qbsp::name(compiler);
     EXPECT_FALSE(r.timed_out) << who << " hung";
@@ -347,6 +348,7 @@ void expect_compiles(qbsp::Compiler compiler, const std::string& map, const std:
                       [&](const std::string& line) { return line.find(tolerated) != line.npos; });
     EXPECT_TRUE(problems.empty()) << who << " on " << name << ":\n" << join(problems);
     std::cout << "-- " << who << " on " << name << ":\n" << summary(r.output);
+    return r;
 }
 
 #define SKIP_UNLESS_RUNS(compiler)                                                                 \
@@ -565,6 +567,109 @@ TEST(CompilerOutput, ALeakIsAProblem) {
         EXPECT_FALSE(qbsp::problems(r.output).empty()) << summary(r.output);
     }
 }
+
+// ---- brush entities ------------------------------------------------------
+
+// A terrain as detail, a default box as a wall and a flat banner made 4
+// thick along its normal as decoration, each of a texture of its own.
+Bytes entity_shapes() {
+    Mesh ground = grid(6, 6, [](int i, int j) {
+        return Vec3{fl(96 + 24 * i), fl(-224 + 24 * j), 8 + bump(i, j)};
+    });
+    // Looks towards -y, 64 units out from the room's middle.
+    Mesh banner = grid(2, 2, [](int i, int k) {
+        return Vec3{fl(-200 + 32 * i), -64, fl(64 + 32 * k)};
+    });
+    return fx::cat(object("ground_HFC_DET_", "rock3_8", ground),
+                   object("crate_WAL_", "wizwood1_2", box({96, 96, 0}, {160, 160, 64})),
+                   object("banner_NEX4_ILL_", "wizmet1_1", banner));
+}
+
+// The brushes of the joined map by the class of their entity.
+std::map<std::string, std::size_t> brushes_by_class(const std::string& map) {
+    std::map<std::string, std::size_t> out;
+    for (const qmap::Entity& e : qmap::parse_map(map))
+        if (const std::string* cls = e.get("classname"); cls != nullptr && !e.brushes.empty())
+            out[*cls] += e.brushes.size();
+    return out;
+}
+
+// The model that the .bsp's entity of class `classname` names ("*N"), or
+// nullopt when it has no such entity or the entity names no model.
+std::optional<std::size_t> model_of(const qbsp::Result& r, const std::string& classname) {
+    for (const qmap::Entity& e : qmap::parse_map(r.entities)) {
+        const std::string* cls = e.get("classname");
+        const std::string* model = e.get("model");
+        if (cls != nullptr && *cls == classname && model != nullptr && model->size() > 1 &&
+            model->front() == '*')
+            return std::stoul(model->substr(1));
+    }
+    return std::nullopt;
+}
+
+// The textures of a model's faces, each once.
+std::set<std::string> textures_of(const qbsp::Result& r, std::size_t model) {
+    if (model >= r.models.size()) return {};
+    return {r.models[model].textures.begin(), r.models[model].textures.end()};
+}
+
+Converted convert_entity_scene() {
+    Converted c = convert(sealed(entity_shapes()));
+    EXPECT_EQ(c.run.code, 0) << c.run.out;
+    EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
+    const std::map<std::string, std::size_t> want = {{"worldspawn", kRoomBrushes},
+                                                     {"func_detail", 6 * 6 * 2},
+                                                     {"func_wall", 1},
+                                                     {"func_illusionary", 2 * 2 * 2}};
+    EXPECT_EQ(brushes_by_class(c.map), want);
+    return c;
+}
+
+// ericw-tools merges func_detail into the world, whose model then holds
+// the terrain's faces, and keeps the wall and the banner as models of
+// their own.
+class BrushEntitiesInEricw : public ::testing::TestWithParam<qbsp::Compiler> {};
+
+TEST_P(BrushEntitiesInEricw, DetailJoinsTheWorldAndTheOthersAreModels) {
+    SKIP_UNLESS_RUNS(GetParam());
+    qbsp::Result r = expect_compiles(GetParam(), convert_entity_scene().map, "entities");
+    ASSERT_EQ(r.models.size(), 3u) << "a BSP29 file of the world and two brush models";
+    EXPECT_EQ(model_of(r, "func_detail"), std::nullopt);
+    const std::optional<std::size_t> wall = model_of(r, "func_wall");
+    const std::optional<std::size_t> banner = model_of(r, "func_illusionary");
+    ASSERT_TRUE(wall && banner) << r.entities;
+    EXPECT_EQ(std::set<std::size_t>({*wall, *banner}), std::set<std::size_t>({1, 2}));
+    EXPECT_EQ(textures_of(r, *wall), std::set<std::string>{"wizwood1_2"});
+    EXPECT_EQ(textures_of(r, *banner), std::set<std::string>{"wizmet1_1"});
+    const std::set<std::string> world = textures_of(r, 0);
+    EXPECT_EQ(world.count("rock3_8"), 1u);
+    EXPECT_EQ(world.count("wizwood1_2") + world.count("wizmet1_1"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scene, BrushEntitiesInEricw, ::testing::Values(qbsp::Compiler::Ericw),
+                         compiler_case);
+
+// The id compiler knows no detail: func_detail becomes a brush model like
+// the others, one that the game has no spawn function for and drops.
+class BrushEntitiesInId : public ::testing::TestWithParam<qbsp::Compiler> {};
+
+TEST_P(BrushEntitiesInId, EveryEntityIsAModel) {
+    SKIP_UNLESS_RUNS(GetParam());
+    qbsp::Result r = expect_compiles(GetParam(), convert_entity_scene().map, "entities");
+    ASSERT_EQ(r.models.size(), 4u);
+    std::set<std::size_t> models;
+    for (const char* cls : {"func_detail", "func_wall", "func_illusionary"}) {
+        const std::optional<std::size_t> m = model_of(r, cls);
+        ASSERT_TRUE(m) << cls << " has no model:\n" << r.entities;
+        models.insert(*m);
+    }
+    EXPECT_EQ(models, std::set<std::size_t>({1, 2, 3}));
+    EXPECT_EQ(textures_of(r, *model_of(r, "func_detail")), std::set<std::string>{"rock3_8"});
+    EXPECT_EQ(textures_of(r, 0).count("rock3_8"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scene, BrushEntitiesInId, ::testing::Values(qbsp::Compiler::Id),
+                         compiler_case);
 
 // ---- a scene written by assimp's 3DS exporter ------------------------------
 

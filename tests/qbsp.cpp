@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 
@@ -48,6 +49,79 @@ std::vector<std::string> lines(const std::string& text) {
         at = end + 1;
     }
     return out;
+}
+
+std::uint32_t get32(const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (unsigned i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
+    return v;
+}
+std::uint16_t get16(const std::string& b, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                      static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+// The lump `index` of a BSP29 file: its offset and length, checked against
+// the file. Lumps: 0 entities, 2 textures, 6 texture infos, 7 faces, 14
+// models.
+struct Lump {
+    std::size_t at = 0;
+    std::size_t size = 0;
+};
+Lump lump(const std::string& bsp, unsigned index) {
+    const std::size_t head = 4 + 8 * std::size_t{index};
+    Lump l{get32(bsp, head), get32(bsp, head + 4)};
+    if (l.at > bsp.size() || l.size > bsp.size() - l.at)
+        throw std::runtime_error("a lump past the end of the .bsp");
+    return l;
+}
+
+// The models and the entity text of a BSP29 file; nothing when the file
+// is another format or does not hold together.
+void read_bsp(const std::string& bsp, Result& r) {
+    if (bsp.size() < 4 + 15 * 8 || get32(bsp, 0) != 29) return;
+    try {
+        const Lump ents = lump(bsp, 0);
+        const std::string text = bsp.substr(ents.at, ents.size);
+        r.entities = text.substr(0, text.find('\0'));
+        // A texture's name: the first 16 bytes of its miptex.
+        const Lump tex = lump(bsp, 2);
+        std::vector<std::string> names;
+        const std::size_t count = tex.size >= 4 ? get32(bsp, tex.at) : 0;
+        if (count > tex.size / 4) throw std::runtime_error("bad texture lump");
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t off = get32(bsp, tex.at + 4 + 4 * i);
+            if (off == 0xFFFFFFFFu || std::size_t{off} + 16 > tex.size) {
+                names.emplace_back();
+                continue;
+            }
+            std::string name = bsp.substr(tex.at + off, 16);
+            names.push_back(name.substr(0, name.find('\0')));
+        }
+        // A texture info (40 bytes) names its miptex at byte 32; a face
+        // (20 bytes) its texture info at byte 10; a model (64 bytes) its
+        // first face and face count at bytes 56 and 60.
+        const Lump info = lump(bsp, 6), faces = lump(bsp, 7), models = lump(bsp, 14);
+        auto face_texture = [&](std::size_t f) -> std::string {
+            if (f >= faces.size / 20) throw std::runtime_error("a face out of range");
+            const std::size_t ti = get16(bsp, faces.at + 20 * f + 10);
+            if (ti >= info.size / 40) throw std::runtime_error("a texture info out of range");
+            const std::size_t mt = get32(bsp, info.at + 40 * ti + 32);
+            return mt < names.size() ? names[mt] : std::string();
+        };
+        for (std::size_t m = 0; m < models.size / 64; ++m) {
+            const std::size_t first = get32(bsp, models.at + 64 * m + 56);
+            const std::size_t n = get32(bsp, models.at + 64 * m + 60);
+            Model model;
+            for (std::size_t f = first; f < first + n; ++f)
+                model.textures.push_back(face_texture(f));
+            r.models.push_back(std::move(model));
+        }
+    } catch (const std::runtime_error&) {
+        r.models.clear();
+        r.entities.clear();
+    }
 }
 
 struct Missing {
@@ -221,6 +295,10 @@ Result compile(Compiler c, const std::string& map, const std::string& name,
     r.timed_out = o.timed_out;
     r.output = std::move(o.out);
     r.bsp = fs::exists(maps / (name + ".bsp"));
+    if (r.bsp) {
+        std::ifstream f(maps / (name + ".bsp"), std::ios::binary);
+        read_bsp(std::string(std::istreambuf_iterator<char>(f), {}), r);
+    }
     return r;
 }
 

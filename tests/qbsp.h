@@ -51,11 +51,22 @@ std::vector<std::string> textures(const std::string& map);
 // The value of the first "wad" key in the map, or "" when there is none.
 std::string wad_key(const std::string& map);
 
+// One model of a .bsp: the world is the first, each brush entity that the
+// compiler keeps as a model of its own ("model" "*N") follows.
+struct Model {
+    std::vector<std::string> textures; // the texture name of each of its faces
+};
+
 struct Result {
     int code = -1; // exit code; 128 + signal when killed or crashed
     bool timed_out = false;
     bool bsp = false;   // the .bsp file was written
     std::string output; // standard output and standard error together
+    // What the .bsp holds, read from its lumps when it is a BSP29 file
+    // (both compilers' format for Quake): its models, and its entity text,
+    // which gives each brush entity's model.
+    std::vector<Model> models;
+    std::string entities;
 };
 
 // Compiles `map` as quake/id1/maps/`name`.map in a fresh temporary tree.
