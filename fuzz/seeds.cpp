@@ -109,6 +109,12 @@ std::vector<Seed> seeds() {
                             cube_object("Shell_FAC8_", "A"), grid_object("Arch_NEX_", 9),
                             grid_object("Ground_HFC-16_", 9), grid_object("Wall_HEW_", 9),
                             grid_object("Relief_HNS4_", 9))},
+        // Entity keywords, alone and beside mode keywords in either order,
+        // among lights.
+        {"entities.3ds",
+         scene(named("Lamp", light(1, 2, 3, colour_f(1, 1, 1))), cube_object("Crate_WAL_", "A"),
+               grid_object("Ground_HFC8_DET_", 9), grid_object("Grass_ILL_NEX4_", 9),
+               named("Spot", light(10, 20, 30, colour_f(1, 1, 1), spotlight(0, 0, 0, 20, 40))))},
         // Solid mode: closed meshes it fills, and the ones it leaves out.
         {"solid_box.3ds", scene(solid_object("Box_SOL_", solids::cube()))},
         {"solid_l.3ds", scene(solid_object("L_SOL_", solids::l_prism()))},
