@@ -12,113 +12,27 @@
 #include "e2e.h"
 #include "fixture.h"
 #include "map.h"
-#include "projection.h"
+#include "textured.h"
 
 namespace {
 
 using fx::Bytes;
-using UV = std::array<float, 2>;
-
-// A TGA file's header: an uncompressed true-colour image of w x h.
-std::string tga(std::uint16_t w, std::uint16_t h) {
-    std::string b(18, '\0');
-    b[2] = 2;
-    b[12] = static_cast<char>(w & 0xFF);
-    b[13] = static_cast<char>(w >> 8);
-    b[14] = static_cast<char>(h & 0xFF);
-    b[15] = static_cast<char>(h >> 8);
-    b[16] = 24;
-    return b;
-}
-
-// A box of 24 points, four to a side, each side mapped over the whole
-// image from its first corner: the modeller's "box mapping".
-struct Box {
-    std::vector<fx::Vec3> v;
-    std::vector<fx::Tri> f;
-    std::vector<UV> uv;
-};
-Box mapped_box(fx::Vec3 lo, fx::Vec3 hi) {
-    const fx::Vec3 c[8] = {{lo[0], lo[1], lo[2]}, {hi[0], lo[1], lo[2]}, {hi[0], hi[1], lo[2]},
-                           {lo[0], hi[1], lo[2]}, {lo[0], lo[1], hi[2]}, {hi[0], lo[1], hi[2]},
-                           {hi[0], hi[1], hi[2]}, {lo[0], hi[1], hi[2]}};
-    // Each side's corners in the order whose faces (0 1 2), (2 3 0) face out.
-    const int sides[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
-                             {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
-    const UV square[4] = {UV{0, 0}, UV{1, 0}, UV{1, 1}, UV{0, 1}};
-    Box b;
-    for (const auto& s : sides) {
-        const auto k = static_cast<std::uint16_t>(b.v.size());
-        for (int i = 0; i < 4; ++i) {
-            b.v.push_back(c[s[i]]);
-            b.uv.push_back(square[i]);
-        }
-        b.f.push_back({k, static_cast<std::uint16_t>(k + 1), static_cast<std::uint16_t>(k + 2)});
-        b.f.push_back({static_cast<std::uint16_t>(k + 2), static_cast<std::uint16_t>(k + 3), k});
-    }
-    return b;
-}
-
-Bytes box_object(const std::string& name, const Box& b, bool with_mapping = true) {
-    const Bytes groups = fx::group("BRICK", fx::all_faces(b.f.size()));
-    if (!with_mapping) return fx::named(name, fx::trimesh(fx::points(b.v), fx::faces(b.f, groups)));
-    return fx::named(name, fx::trimesh(fx::points(b.v), fx::mapping(b.uv), fx::faces(b.f, groups)));
-}
-
-// The run's include file and main file joined, as the compilers read them.
-struct Converted {
-    e2e::Run run;
-    std::string map;
-    std::string joined;
-};
-Converted convert(const Bytes& scene, const std::vector<std::pair<std::string, std::string>>& files,
-                  const std::string& scene_name = "scene.3ds") {
-    e2e::TempDir dir;
-    dir.write(scene_name, scene);
-    for (const auto& [name, bytes] : files) dir.write(name, bytes);
-    Converted c;
-    c.run = e2e::run_brennik(dir, {scene_name});
-    const std::string stem = scene_name.substr(0, scene_name.rfind('.'));
-    c.map = dir.read(stem + ".map").value_or("");
-    c.joined = c.map + dir.read(stem + ".ent").value_or("");
-    return c;
-}
+using textured::Box;
+using textured::box_object;
+using textured::convert;
+using textured::Converted;
+using textured::mapped_box;
+using textured::tga;
+using textured::UV;
 
 // The largest miss, in texels, between where the written planes put the
 // box's corners on a w x h image and where its mapping puts them; every
-// side of the box must be a plane of one brush. -1 when a side has no
-// plane or an unaligned one.
+// side of the box must lie in an aligned plane, and in no unaligned one.
+// -1 when a side does not.
 double worst_miss(const std::string& joined, const Box& b, double w, double h) {
-    double worst = 0;
-    const std::vector<qmap::Brush> brushes = qmap::all_brushes(joined);
-    for (std::size_t side = 0; side < b.v.size(); side += 4) {
-        const qmap::Plane* found = nullptr;
-        for (const qmap::Brush& brush : brushes)
-            for (const qmap::Plane& pl : brush) {
-                // The plane through all four corners of the side.
-                const qmap::Vec& a = pl.p[0];
-                const qmap::Vec& o = pl.p[1];
-                const qmap::Vec& c = pl.p[2];
-                const double u[3] = {a.x - o.x, a.y - o.y, a.z - o.z};
-                const double v[3] = {c.x - o.x, c.y - o.y, c.z - o.z};
-                const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                                     u[0] * v[1] - u[1] * v[0]};
-                bool on = true;
-                for (std::size_t k = side; k < side + 4; ++k) {
-                    const fx::Vec3& q = b.v[k];
-                    on = on && n[0] * (q[0] - o.x) + n[1] * (q[1] - o.y) + n[2] * (q[2] - o.z) == 0;
-                }
-                if (on) found = &pl;
-            }
-        if (found == nullptr || found->numbers == std::array<double, 5>{0, 0, 0, 1, 1}) return -1;
-        for (std::size_t k = side; k < side + 4; ++k) {
-            const fx::Vec3& q = b.v[k];
-            const auto st = projection::texel_at(*found, {q[0], q[1], q[2]});
-            worst = std::max({worst, projection::miss(st[0], b.uv[k][0] * w, w),
-                              projection::miss(st[1], (1 - b.uv[k][1]) * h, h)});
-        }
-    }
-    return worst;
+    const textured::Landing l =
+        textured::landing(textured::read_planes(joined), textured::box_faces(b, "BRICK", w, h));
+    return l.bare_faces > 0 || l.unaligned > 0 ? -1 : l.worst;
 }
 
 TEST(TextureAlignment, BoxMappedSidesLandOnTheirTexels) {
@@ -163,10 +77,9 @@ TEST(TextureAlignment, ObjectsWithoutAKeywordKeepTheirBytes) {
 
     const Converted no_map = convert(fx::scene(box_object("box_DIR_", b)), image);
     EXPECT_EQ(no_map.run.out, e2e::kConverting);
-    for (const qmap::Brush& brush : qmap::all_brushes(no_map.joined))
-        for (const qmap::Plane& pl : brush)
-            EXPECT_EQ(pl.numbers, (std::array<double, 5>{0, 0, 0, 1, 1}));
-    EXPECT_EQ(no_map.map.find(" 0 0 0 1.0 1.0") != std::string::npos, true);
+    const textured::Planes planes = textured::read_planes(no_map.joined);
+    ASSERT_EQ(planes.unaligned.size(), 1u);
+    EXPECT_EQ(planes.unaligned[0], std::vector<bool>(6, true));
 }
 
 TEST(TextureAlignment, TheImageFileAndItsWarnings) {
@@ -267,14 +180,13 @@ TEST(TextureAlignment, OnlyPlanesThatAFaceLiesInAreAligned) {
         convert(fx::scene(fx::textured_material("BRICK", "BRICK.TGA"), box_object("box_FAC8_", b)),
                 {{"BRICK.TGA", tga(64, 64)}});
     EXPECT_EQ(c.run.out, e2e::kConverting);
-    const std::vector<qmap::Brush> brushes = qmap::all_brushes(c.joined);
-    ASSERT_EQ(brushes.size(), 12u);
-    for (const qmap::Brush& brush : brushes) {
-        ASSERT_EQ(brush.size(), 4u);
-        EXPECT_NE(brush[0].numbers, (std::array<double, 5>{0, 0, 0, 1, 1}));
-        for (std::size_t i = 1; i < 4; ++i)
-            EXPECT_EQ(brush[i].numbers, (std::array<double, 5>{0, 0, 0, 1, 1}));
-    }
+    // Where the box mapping is the projection's own (the top, the sides
+    // facing -y and +x), the front's fit prints as "0 0 0 1 1": told from
+    // a plane left unaligned by its text.
+    const textured::Planes planes = textured::read_planes(c.joined);
+    ASSERT_EQ(planes.brushes.size(), 12u);
+    for (const std::vector<bool>& unaligned : planes.unaligned)
+        EXPECT_EQ(unaligned, (std::vector<bool>{false, true, true, true}));
     EXPECT_LT(worst_miss(c.joined, b, 64, 64), 0.125);
 }
 
