@@ -8,7 +8,8 @@
 //   - no file other than the scene file and the two outputs exists;
 //   - the main file starts with the intro "}\n" and ends with a complete
 //     entity, and the include file is empty or holds the world opening and
-//     complete brushes: each object's text is whole before the next is read.
+//     complete brushes (none, where every brush went to a brush entity):
+//     each object's text is whole before the next is read.
 // A broken rule stops the fuzzer with a trap, so it keeps the input.
 // Standard output goes to /dev/null unless BRENNIK_FUZZ_STDOUT is set.
 #include <dirent.h>
@@ -79,8 +80,9 @@ bool whole_outputs() {
     std::string ent = read_file(ent_path);
     if (!starts_with(ent, "}\n") || !ends_with(ent, "}\n")) return false;
     std::string map = read_file(map_path);
-    return map.empty() ||
-           (starts_with(map, "{\n\"classname\" \"worldspawn\"\n") && ends_with(map, "\n}\n"));
+    constexpr std::string_view world =
+        "{\n\"classname\" \"worldspawn\"\n\"wad\" \"gfx\\medieval.wad\"\n";
+    return map.empty() || map == world || (starts_with(map, world) && ends_with(map, "\n}\n"));
 }
 
 // Only the scene file and the two outputs may be in the directory.
