@@ -139,12 +139,26 @@ void build_grid(std::span<const Prepared> faces, Grid& g) {
                   [&](std::size_t k) { g.items[fill[k]++] = static_cast<std::uint32_t>(i); });
 }
 
+// A face as the line test takes it: its first corner and the edges from
+// there to the other two, converted once for all the lines it is tested
+// against.
+struct Target {
+    Vec3 a, e1, e2;
+};
+
+void make_targets(std::span<const Prepared> faces, std::vector<Target>& out) {
+    out.resize(faces.size());
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        const Vec3 a = to_vec(faces[i].c[0]);
+        out[i] = {a, to_vec(faces[i].c[1]) - a, to_vec(faces[i].c[2]) - a};
+    }
+}
+
 // Where the line o + t d meets the face, or infinity where it misses.
 // Edges count as inside, so that a line through a shared edge meets one of
 // the two faces.
-double meet(const Prepared& f, Vec3 o, Vec3 d) {
-    const Vec3 a = to_vec(f.c[0]);
-    const Vec3 e1 = to_vec(f.c[1]) - a, e2 = to_vec(f.c[2]) - a;
+double meet(const Target& f, Vec3 o, Vec3 d) {
+    const Vec3 a = f.a, e1 = f.e1, e2 = f.e2;
     const Vec3 p = cross(d, e2);
     const double det = dot(e1, p);
     constexpr double kMiss = std::numeric_limits<double>::infinity();
@@ -163,8 +177,8 @@ double meet(const Prepared& f, Vec3 o, Vec3 d) {
 // The distance from face i's centre, straight in, to the nearest other face
 // its line meets: infinity when it meets none. Each cell and each test
 // takes one from `work`; at 0 the line stops where it is.
-double thickness(std::span<const Prepared> faces, const Grid& g, std::uint32_t i,
-                 std::vector<std::uint32_t>& seen, std::uint64_t& work) {
+double thickness(std::span<const Prepared> faces, const std::vector<Target>& targets, const Grid& g,
+                 std::uint32_t i, std::vector<std::uint32_t>& seen, std::uint64_t& work) {
     const Prepared& f = faces[i];
     const Vec3 o = (to_vec(f.c[0]) + to_vec(f.c[1]) + to_vec(f.c[2])) * (1.0 / 3.0);
     const Vec3 n = to_vec(f.n);
@@ -202,7 +216,7 @@ double thickness(std::span<const Prepared> faces, const Grid& g, std::uint32_t i
             const std::uint32_t j = g.items[r];
             if (j == i || seen[j] == i + 1) continue;
             seen[j] = i + 1;
-            const double t = meet(faces[j], o, d);
+            const double t = meet(targets[j], o, d);
             if (t > kNear && t < best) best = t;
             if (++tests >= kTestsPerLine || --work == 0) return best;
         }
@@ -225,11 +239,13 @@ void find_deep_faces(std::int32_t depth, std::span<const Prepared> faces, Built&
     Grid g;
     build_grid(faces, g);
     std::vector<std::uint32_t> seen(faces.size(), 0);
+    std::vector<Target> targets;
+    make_targets(faces, targets);
     std::uint64_t work = kWorkPerFace * faces.size();
     bool met = false;
     std::int32_t fit = 0;
     for (std::uint32_t i = 0; i < faces.size(); ++i) {
-        const double t = thickness(faces, g, i, seen, work);
+        const double t = thickness(faces, targets, g, i, seen, work);
         if (!(t < std::numeric_limits<double>::infinity())) continue;
         // Whole units: a brush of `depth` stays inside while depth <= t.
         const auto whole = static_cast<std::int32_t>(std::floor(std::min(t, 1e9) + kNear));

@@ -142,15 +142,27 @@ struct CheckScratch {
     std::vector<Vec3> cut;
     std::vector<double> side;
     std::vector<std::pair<double, std::uint32_t>> order;
-    std::vector<Vec3> normal; // per plane, unit length
+    std::vector<I3> exact_normal; // per plane, (p0 - p1) x (p2 - p1)
+    std::vector<Vec3> normal;     // per plane, unit length
     std::vector<double> offset;
     std::vector<std::uint8_t> has_face; // per plane, after the check
 };
 
 // check_brush, also telling which planes make a face of the solid. A
 // brush whose only fault is planes that make no face (or one too small
-// for the compiler to keep) returns Reason::plane_without_face.
+// for the compiler to keep) returns Reason::plane_without_face. `has_face`
+// holds which planes make one where the check returns Reason::ok or
+// Reason::plane_without_face.
 Reason analyse_brush(std::span<const Plane> planes, CheckScratch& s);
+
+// analyse_brush without its closed forms for pyramids and prisms: every
+// brush is clipped from a box. The closed forms must decide as it does.
+Reason analyse_clipped(std::span<const Plane> planes, CheckScratch& s);
+
+// Whether the closed forms decide the brush (one that passes the first,
+// exact tests of the check), and if so, `r`: how analyse_brush decides it
+// without clipping.
+bool decided_in_closed_form(std::span<const Plane> planes, CheckScratch& s, Reason& r);
 
 // The planes from `first` on are one brush: drop the planes that make no
 // face, then keep the brush or take it out and count its reason.

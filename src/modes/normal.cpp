@@ -3,6 +3,7 @@
 // its printed (rounded) position alone, so every face that shares an edge
 // builds that edge's side plane from the same three points.
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "modes/geom.h"
@@ -31,7 +32,8 @@ void back_points(std::int32_t amount, const std::vector<Prepared>& faces, std::v
     // Grouped by position, faces in order: the sums do not depend on the
     // order the faces came in beyond that.
     std::sort(corners.begin(), corners.end(), [](const Corner& a, const Corner& b) {
-        return a.pos != b.pos ? a.pos < b.pos : a.face < b.face;
+        return std::tie(a.pos[0], a.pos[1], a.pos[2], a.face) <
+               std::tie(b.pos[0], b.pos[1], b.pos[2], b.face);
     });
     back.resize(3 * faces.size());
     const double depth = static_cast<double>(amount);
