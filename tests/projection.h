@@ -12,11 +12,19 @@
 
 namespace projection {
 
-// The texel coordinates (s across the image, t down it) of `q` on the
-// plane `pl`: base axes from the plane's normal (+z, -z, +x, -x, +y, -y,
-// the first of the largest dot product), turned by the rotation, divided
-// by the scales (0 counts as 1), plus the shifts.
-inline std::array<double, 2> texel_at(const qmap::Plane& pl, const qmap::Vec& q) {
+// The six base axes in the compilers' order, each with its texture axes s
+// and t: +z (floor), -z (ceiling), +x, -x, +y, -y.
+inline constexpr double kBase[6][3][3] = {
+    {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}}, {{0, 0, -1}, {1, 0, 0}, {0, -1, 0}},
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}},
+    {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
+};
+inline constexpr const char* kBaseName[6] = {"+z", "-z", "+x", "-x", "+y", "-y"};
+
+// The base axis (an index into kBase) of the plane through pl.p: the first
+// of the largest dot product with its normal, (p0 - p1) x (p2 - p1) made
+// unit length.
+inline int base_axis(const qmap::Plane& pl) {
     const qmap::Vec& a = pl.p[0];
     const qmap::Vec& b = pl.p[1];
     const qmap::Vec& c = pl.p[2];
@@ -25,11 +33,6 @@ inline std::array<double, 2> texel_at(const qmap::Plane& pl, const qmap::Vec& q)
     double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
     const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
     for (double& x : n) x /= len;
-    static const double kBase[6][3][3] = {
-        {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}}, {{0, 0, -1}, {1, 0, 0}, {0, -1, 0}},
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}},
-        {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
-    };
     int best = 0;
     double best_dot = 0;
     for (int i = 0; i < 6; ++i) {
@@ -39,6 +42,14 @@ inline std::array<double, 2> texel_at(const qmap::Plane& pl, const qmap::Vec& q)
             best = i;
         }
     }
+    return best;
+}
+
+// The texel coordinates (s across the image, t down it) of `q` on the
+// plane `pl`: its base axis's texture axes turned by the rotation, divided
+// by the scales (0 counts as 1), plus the shifts.
+inline std::array<double, 2> texel_at(const qmap::Plane& pl, const qmap::Vec& q) {
+    const int best = base_axis(pl);
     double axis[2][3];
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 3; ++j) axis[i][j] = kBase[best][1 + i][j];

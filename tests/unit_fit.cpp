@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "projection.h"
 #include "texel/texel.h"
 
 namespace {
@@ -26,69 +27,26 @@ using texel::Match;
 
 using Points = std::int64_t[3][3];
 
-// The compilers' projection, as their sources write it: the base axis
-// from the normal of the plane's points, its texture axes turned by the
-// rotation through their nonzero components and divided by the scales.
-constexpr double kBaseAxis[6][3][3] = {
-    {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}},  // floor
-    {{0, 0, -1}, {1, 0, 0}, {0, -1, 0}}, // ceiling
-    {{1, 0, 0}, {0, 1, 0}, {0, 0, -1}},  // +x
-    {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}, // -x
-    {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},  // +y
-    {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}}, // -y
-};
-constexpr const char* kAxisName[6] = {"+z", "-z", "+x", "-x", "+y", "-y"};
+// A plane line of the points p and the five numbers, as the projection
+// of the tests reads it.
+qmap::Plane line_of(const Points& p, const double (&five)[5]) {
+    qmap::Plane pl;
+    for (std::size_t k = 0; k < 3; ++k)
+        pl.p[k] = {static_cast<double>(p[k][0]), static_cast<double>(p[k][1]),
+                   static_cast<double>(p[k][2])};
+    for (std::size_t i = 0; i < 5; ++i) pl.numbers[i] = five[i];
+    return pl;
+}
 
 int base_axis(const Points& p) {
-    std::int64_t u[3], v[3];
-    for (int j = 0; j < 3; ++j) {
-        u[j] = p[0][j] - p[1][j];
-        v[j] = p[2][j] - p[1][j];
-    }
-    const std::int64_t n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                               u[0] * v[1] - u[1] * v[0]};
-    int best = 0;
-    std::int64_t best_dot = 0;
-    for (int i = 0; i < 6; ++i) {
-        std::int64_t dot = 0;
-        for (int j = 0; j < 3; ++j) dot += n[j] * static_cast<std::int64_t>(kBaseAxis[i][0][j]);
-        if (dot > best_dot) best_dot = dot, best = i;
-    }
-    return best;
+    return projection::base_axis(line_of(p, {0, 0, 0, 1, 1}));
 }
 
 // The texel coordinates of q under "sx sy rot scx scy" on the plane p.
 void project(const double (&five)[5], const Points& p, const double (&q)[3], double (&st)[2]) {
-    const int axis = base_axis(p);
-    double vecs[2][3];
-    for (int i = 0; i < 2; ++i)
-        for (int j = 0; j < 3; ++j) vecs[i][j] = kBaseAxis[axis][i + 1][j];
-    const double rot = five[2];
-    double sinv, cosv;
-    if (rot == 0)
-        sinv = 0, cosv = 1;
-    else if (rot == 90)
-        sinv = 1, cosv = 0;
-    else if (rot == 180)
-        sinv = 0, cosv = -1;
-    else if (rot == 270)
-        sinv = -1, cosv = 0;
-    else
-        sinv = std::sin(rot / 180 * std::numbers::pi),
-        cosv = std::cos(rot / 180 * std::numbers::pi);
-    const int sv = vecs[0][0] != 0 ? 0 : vecs[0][1] != 0 ? 1 : 2;
-    const int tv = vecs[1][0] != 0 ? 0 : vecs[1][1] != 0 ? 1 : 2;
-    for (auto& vec : vecs) {
-        const double ns = cosv * vec[sv] - sinv * vec[tv];
-        const double nt = sinv * vec[sv] + cosv * vec[tv];
-        vec[sv] = ns;
-        vec[tv] = nt;
-    }
-    for (int i = 0; i < 2; ++i) {
-        const double scale = five[3 + i] == 0 ? 1 : five[3 + i];
-        st[i] = q[0] * (vecs[i][0] / scale) + q[1] * (vecs[i][1] / scale) +
-                q[2] * (vecs[i][2] / scale) + five[i];
-    }
+    const auto at = projection::texel_at(line_of(p, five), {q[0], q[1], q[2]});
+    st[0] = at[0];
+    st[1] = at[1];
 }
 
 // A number as a map editor writes it: digits, and a point only with a
@@ -125,11 +83,6 @@ bool read_five(const std::string& text, double (&five)[5]) {
         at = end;
     }
     return at == text.size();
-}
-
-// The distance of a texel miss from the nearest repeat of the texture.
-double repeat_miss(double miss, double size) {
-    return std::abs(miss - size * std::round(miss / size));
 }
 
 // A face: its corners, whole numbers, and the plane through them (in
@@ -326,7 +279,8 @@ TEST_P(FitFace, PrintedAlignmentLaysTheMappingOnTheCorners) {
     for (int k = 0; k < 3; ++k)
         for (int j = 0; j < 3; ++j)
             p[k][j] = static_cast<std::int64_t>(c.corner[c.reverse ? 2 - k : k][j]);
-    ASSERT_STREQ(kAxisName[base_axis(p)], c.facing) << "the table's plane faces elsewhere";
+    ASSERT_STREQ(projection::kBaseName[base_axis(p)], c.facing)
+        << "the table's plane faces elsewhere";
 
     double st[3][2];
     for (int k = 0; k < 3; ++k) {
@@ -377,8 +331,8 @@ TEST_P(FitFace, PrintedAlignmentLaysTheMappingOnTheCorners) {
     for (int k = 0; k < 3; ++k) {
         double at[2];
         project(five, p, c.corner[k], at);
-        const double miss_s = repeat_miss(at[0] - st[k][0], width);
-        const double miss_t = repeat_miss(at[1] - st[k][1], height);
+        const double miss_s = projection::miss(at[0], st[k][0], width);
+        const double miss_t = projection::miss(at[1], st[k][1], height);
         EXPECT_LE(miss_s, c.most) << "s at corner " << k;
         EXPECT_LE(miss_t, c.most) << "t at corner " << k;
         worst = std::max({worst, miss_s, miss_t});
