@@ -1,6 +1,7 @@
 // Writes the fuzzer's seed scenes into the directory given as argument:
 // small complete scenes, one for each kind of chunk the reader knows.
 //   brennik_fuzz_seeds fuzz/corpus
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -42,34 +43,51 @@ Bytes cube_object(std::string_view name, std::string_view material) {
 // An n by n grid of points, two faces per cell. At 33 by 33 it has more
 // vertices than the optimizer's small table takes, so that its
 // large-object path is reached.
-Bytes grid_object(std::string_view name, std::uint16_t n = 33) {
+struct Grid {
     std::vector<Vec3> v;
+    std::vector<Tri> f;
+};
+Grid grid_mesh(std::uint16_t n) {
+    Grid g;
     for (std::uint16_t y = 0; y < n; ++y)
         for (std::uint16_t x = 0; x < n; ++x)
-            v.push_back({static_cast<float>(x * 8), static_cast<float>(y * 8),
-                         static_cast<float>((x * y) % 5)});
-    std::vector<Tri> f;
+            g.v.push_back({static_cast<float>(x * 8), static_cast<float>(y * 8),
+                           static_cast<float>((x * y) % 5)});
     for (std::uint16_t y = 0; y + 1 < n; ++y)
         for (std::uint16_t x = 0; x + 1 < n; ++x) {
             auto i = static_cast<std::uint16_t>(y * n + x);
-            f.push_back({i, static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(i + n)});
-            f.push_back({static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(i + n + 1),
-                         static_cast<std::uint16_t>(i + n)});
+            g.f.push_back(
+                {i, static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(i + n)});
+            g.f.push_back({static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(i + n + 1),
+                           static_cast<std::uint16_t>(i + n)});
         }
-    return mesh_object(name, v, f, group("Grass", all_faces(f.size() / 2)));
+    return g;
+}
+
+Bytes grid_object(std::string_view name, std::uint16_t n = 33) {
+    const Grid g = grid_mesh(n);
+    return mesh_object(name, g.v, g.f, group("Grass", all_faces(g.f.size() / 2)));
+}
+
+std::vector<Vec3> solid_points(const solids::Mesh& m) {
+    std::vector<Vec3> v;
+    for (const solids::P& p : m.v)
+        v.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])});
+    return v;
+}
+std::vector<Tri> solid_faces(const solids::Mesh& m) {
+    std::vector<Tri> f;
+    for (const solids::Tri& t : m.t)
+        f.push_back({static_cast<std::uint16_t>(t.v[0]), static_cast<std::uint16_t>(t.v[1]),
+                     static_cast<std::uint16_t>(t.v[2])});
+    return f;
 }
 
 // A mesh of whole-number corners as a named object, its triangles as the
 // mesh runs them (counter-clockwise from outside), one material on all.
 Bytes solid_object(std::string_view name, const solids::Mesh& m) {
-    std::vector<Vec3> v;
-    for (const solids::P& p : m.v)
-        v.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])});
-    std::vector<Tri> f;
-    for (const solids::Tri& t : m.t)
-        f.push_back({static_cast<std::uint16_t>(t.v[0]), static_cast<std::uint16_t>(t.v[1]),
-                     static_cast<std::uint16_t>(t.v[2])});
-    return mesh_object(name, v, f, group("Stone", all_faces(f.size())));
+    const std::vector<Tri> f = solid_faces(m);
+    return mesh_object(name, solid_points(m), f, group("Stone", all_faces(f.size())));
 }
 
 // A box without its top: four edges run only one way.
@@ -77,6 +95,79 @@ solids::Mesh open_box() {
     solids::Mesh m = solids::cube();
     m.t.erase(m.t.begin() + 2, m.t.begin() + 4);
     return m;
+}
+
+// ---- texture alignment ------------------------------------------------------
+
+using UVs = std::vector<std::array<float, 2>>;
+
+// Mapping coordinates for the first `n` of the points: a planar mapping
+// of x and y + z, 64 units to the image.
+UVs planar(const std::vector<Vec3>& v, std::size_t n) {
+    UVs uv;
+    for (std::size_t i = 0; i < n && i < v.size(); ++i)
+        uv.push_back({v[i][0] / 64, (v[i][1] + v[i][2]) / 64});
+    return uv;
+}
+
+// A named object of the points, faces and mapping chunk given, every face
+// of `material`.
+Bytes mapped_object(std::string_view name, const std::vector<Vec3>& v, const std::vector<Tri>& f,
+                    const Bytes& uv_chunk, std::string_view material) {
+    return named(name,
+                 trimesh(points(v), uv_chunk, faces(f, group(material, all_faces(f.size())))));
+}
+Bytes mapped_object(std::string_view name, const std::vector<Vec3>& v, const std::vector<Tri>& f,
+                    std::string_view material) {
+    return mapped_object(name, v, f, mapping(planar(v, v.size())), material);
+}
+
+// Keyword objects of every mode with mapping coordinates, of materials
+// whose texture maps (one named before its strength, as assimp writes it)
+// are not beside the scene: aligned as 64 x 64, after a warning each. An
+// object without a keyword keeps its mapping unread.
+Bytes textured_modes() {
+    const Grid g = grid_mesh(5);
+    const solids::Mesh l = solids::l_prism();
+    return scene(textured_material("Brick", "brick.tga"),
+                 textured_material("Stone", "maps\\STONE.PCX", true),
+                 mapped_object("Box_DIR_", cube_points(), cube_faces(), "Brick"),
+                 mapped_object("L_SOL_", solid_points(l), solid_faces(l), "Stone"),
+                 mapped_object("Shell_FAC8_", cube_points(), cube_faces(), "Stone"),
+                 mapped_object("Arch_NEX_", g.v, g.f, "Brick"),
+                 mapped_object("Ground_HFC-16_", g.v, g.f, "Stone"),
+                 mapped_object("Wall_HEW_", g.v, g.f, "Brick"),
+                 mapped_object("Plain", cube_points(), cube_faces(), "Brick"));
+}
+
+// Fewer coordinates than points: the point without one is in no face.
+Bytes textured_short() {
+    std::vector<Vec3> v = cube_points();
+    const UVs uv = planar(v, v.size());
+    v.push_back({256, 256, 256});
+    return scene(textured_material("Brick", "brick.tga"),
+                 mapped_object("Box_DIR_", v, cube_faces(), mapping(uv), "Brick"));
+}
+
+// A count that claims more coordinates than the chunk holds: they are
+// read from the bytes that follow it, the face array's.
+Bytes textured_beyond() {
+    const std::vector<Vec3> v = cube_points();
+    return scene(textured_material("Brick", "brick.tga"),
+                 mapped_object("Box_DIR_", v, cube_faces(),
+                               chunk(Tag::tex_verts, u16(static_cast<std::uint16_t>(v.size()))),
+                               "Brick"));
+}
+
+// Cut short inside the mapping coordinates, the chunk last in the file.
+Bytes textured_cut() {
+    const std::vector<Vec3> v = cube_points();
+    Bytes uv = u16(200);
+    for (const auto& c : planar(v, v.size())) uv += f32(c[0]) + f32(c[1]);
+    return scene(
+        textured_material("Brick", "brick.tga"),
+        named("Box_DIR_", trimesh(points(v), faces(cube_faces(), group("Brick", all_faces(12))),
+                                  chunk(Tag::tex_verts, uv))));
 }
 
 struct Seed {
@@ -125,6 +216,12 @@ std::vector<Seed> seeds() {
         {"solid_nested.3ds",
          scene(solid_object("Nested_SOL_", solids::nested_cubes()),
                solid_object("Hollow_SOL_", solids::moved(solids::hollow_box(), {256, 0, 0})))},
+        // Texture alignment: mapping coordinates and textured materials.
+        {"textured_modes.3ds", textured_modes()},
+        {"textured_short.3ds", textured_short()},
+        {"textured_beyond.3ds", textured_beyond()},
+        // Ends inside its data: the one seed that stops with exit code 1.
+        {"textured_cut.3ds", textured_cut()},
         {"full.3ds",
          scene(mat_entry("Stone"), chunk(Tag::ambient_light, "", colour_f(0.2f, 0.2f, 0.2f)),
                cube_object("Box", "Stone"), named("Lamp", light(32, 32, 100, colour_f(1, 1, 1))),

@@ -1,7 +1,9 @@
-# Replays the fuzzer's seed scenes (each must convert, exit 0) and every
-# input that ever crashed the fuzz target (fuzz/regressions: exit 0 or 1)
-# through the built brennik: no crash, no hang, no sanitizer report. Under
-# the asan preset the binary carries the sanitizers.
+# Replays the fuzzer's seed scenes (each must convert, exit 0, but for a
+# seed whose name ends in "_cut.3ds": cut short inside its data, it must
+# stop with exit 1) and every input that ever crashed the fuzz target
+# (fuzz/regressions: exit 0 or 1) through the built brennik: no crash, no
+# hang, no sanitizer report. Under the asan preset the binary carries the
+# sanitizers.
 file(GLOB fuzz_seed_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/corpus/*)
 file(GLOB fuzz_regression_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/regressions/*)
 
@@ -20,7 +22,11 @@ function(add_fuzz_replay kind file codes)
 endfunction()
 
 foreach(file IN LISTS fuzz_seed_files)
-  add_fuzz_replay(seed ${file} "0")
+  if(file MATCHES "_cut\\.3ds$")
+    add_fuzz_replay(seed ${file} "1")
+  else()
+    add_fuzz_replay(seed ${file} "0")
+  endif()
 endforeach()
 foreach(file IN LISTS fuzz_regression_files)
   add_fuzz_replay(regression ${file} "0;1")
