@@ -554,6 +554,64 @@ TEST(Modes, OutputIsCleared) {
     EXPECT_EQ(left_out(b), 0u);
 }
 
+// A sink that keeps what it is handed, batch by batch, or refuses it all.
+struct Batches final : modes::BrushSink {
+    bool refuse = false;
+    std::vector<Built> taken;
+    bool take(const Built& b) override {
+        if (refuse) return false;
+        taken.push_back(b);
+        return true;
+    }
+};
+
+// With a sink, every mode hands over the brushes it would have held, in
+// their order and in batches that stay small, and the counts cover the
+// whole object; a sink that takes nothing leaves them all in the output.
+TEST(Modes, BrushesGoToTheSinkInBatches) {
+    const std::vector<Face> ball = sphere(20, 40, 300.0f);
+    // Boxes apart: a brush each in direct and solid mode.
+    std::vector<Face> boxes;
+    for (int i = 0; i < 800; ++i) {
+        const float x = static_cast<float>(i % 40) * 20, y = static_cast<float>(i / 40) * 20;
+        for (const Face& f : box({x, y, 0}, {x + 10, y + 10, 10})) boxes.push_back(f);
+    }
+    // Solid mode, slower, on a hundred of them: one batch.
+    const std::vector<Face> few_boxes(boxes.begin(), boxes.begin() + 1200);
+    for (Kind kind : {Kind::face, Kind::normal, Kind::height_z, Kind::direct, Kind::solid}) {
+        const std::vector<Face>& many = kind == Kind::direct  ? boxes
+                                        : kind == Kind::solid ? few_boxes
+                                                              : ball;
+        Mode m;
+        m.kind = kind;
+        m.amount = kind == Kind::height_z ? 16 : 8;
+        Built whole;
+        modes::build(m, many, whole);
+        ASSERT_FALSE(whole.ends.empty()) << static_cast<int>(kind);
+
+        Batches sink;
+        Built b;
+        modes::build(m, many, b, &sink);
+        EXPECT_TRUE(b.planes.empty() && b.ends.empty());
+        EXPECT_EQ(b.sink, nullptr);
+        std::vector<std::vector<std::string>> joined;
+        for (const Built& t : sink.taken) {
+            EXPECT_LT(t.planes.size(), modes::kBatchPlanes + modes::kMaxPlanes);
+            for (auto& brush : brushes(t)) joined.push_back(brush);
+        }
+        EXPECT_EQ(joined, brushes(whole)) << static_cast<int>(kind);
+        EXPECT_GE(sink.taken.size(), kind == Kind::solid ? 1u : 2u);
+        EXPECT_EQ(b.brushes, whole.ends.size());
+        EXPECT_EQ(left_out(b), left_out(whole));
+        EXPECT_EQ(b.deep_faces, whole.deep_faces);
+
+        Batches none;
+        none.refuse = true;
+        modes::build(m, many, b, &none);
+        EXPECT_EQ(brushes(b), brushes(whole));
+    }
+}
+
 // --- how deep face and extrusion brushes may go ------------------------------
 
 // Face mode's rounded faces of `faces`, as the depth measure takes them.

@@ -22,9 +22,17 @@ bool prepare(std::span<const Face> faces, std::uint32_t i, Prepared& p, Built& o
     return true;
 }
 
+void hand_over(Built& out) {
+    if (out.sink != nullptr && !out.ends.empty() && out.sink->take(out)) {
+        out.planes.clear();
+        out.ends.clear();
+    }
+}
+
 void Built::clear() {
     planes.clear();
     ends.clear();
+    brushes = 0;
     collinear_faces = 0;
     parallel_faces = 0;
     out_of_range_faces = 0;
@@ -39,8 +47,13 @@ void Built::clear() {
     deepest_fit = 0;
 }
 
-void build(const Mode& mode, std::span<const Face> faces, Built& out) {
+void build(const Mode& mode, std::span<const Face> faces, Built& out, BrushSink* sink) {
     out.clear();
+    out.sink = sink;
+    struct Detach {
+        Built& out;
+        ~Detach() { out.sink = nullptr; }
+    } detach{out};
     CheckScratch s;
     switch (mode.kind) {
     case Kind::direct:
@@ -67,6 +80,7 @@ void build(const Mode& mode, std::span<const Face> faces, Built& out) {
     case Kind::none:
         break;
     }
+    hand_over(out);
 }
 
 } // namespace modes

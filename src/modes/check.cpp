@@ -442,6 +442,8 @@ void finish_brush(Built& out, std::size_t first, CheckScratch& s) {
         Reason r = analyse_brush(brush, s);
         if (r == Reason::ok) {
             out.ends.push_back(static_cast<std::uint32_t>(out.planes.size()));
+            ++out.brushes;
+            if (out.planes.size() >= kBatchPlanes) hand_over(out);
             return;
         }
         if (r != Reason::plane_without_face) {

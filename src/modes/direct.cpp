@@ -71,7 +71,7 @@ void direct_brush(const std::vector<Prepared>& prepared, std::span<const std::ui
               [](const Key& a, const Key& b) { return a.face < b.face; });
 
     const std::size_t first = out.planes.size();
-    const std::size_t brushes = out.ends.size();
+    const std::uint32_t brushes = out.brushes;
     for (const Key& k : planes) {
         const Prepared& q = prepared[k.face];
         out.planes.push_back(face_plane(q));
@@ -79,7 +79,7 @@ void direct_brush(const std::vector<Prepared>& prepared, std::span<const std::ui
     finish_brush(out, first, s);
 
     // Only a brush that is written can be cut to the convex shape.
-    if (out.ends.size() == brushes) return;
+    if (out.brushes == brushes) return;
     std::vector<I3> corners;
     corners.reserve(3 * part.size());
     for (std::uint32_t i : part) corners.insert(corners.end(), prepared[i].c, prepared[i].c + 3);

@@ -165,8 +165,13 @@ Reason analyse_clipped(std::span<const Plane> planes, CheckScratch& s);
 bool decided_in_closed_form(std::span<const Plane> planes, CheckScratch& s, Reason& r);
 
 // The planes from `first` on are one brush: drop the planes that make no
-// face, then keep the brush or take it out and count its reason.
+// face, then keep the brush or take it out and count its reason. A kept
+// brush that fills a batch hands the batch to the sink.
 void finish_brush(Built& out, std::size_t first, CheckScratch& s);
+
+// Hands the brushes in `out` to its sink, if it has one, and drops those
+// it takes.
+void hand_over(Built& out);
 
 // Face and normal mode: counts in `out.deep_faces` the faces whose brush,
 // `depth` deep, reaches through the object, and puts in `out.deepest_fit`

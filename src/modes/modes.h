@@ -118,10 +118,26 @@ inline constexpr std::size_t kMaxPlanes = 512;
 // limit for a whole map.
 inline constexpr std::size_t kMaxBrushes = 4096;
 
+struct Built;
+
+// Takes a mode's brushes while it builds them, so that an object's brushes
+// need not all be held at once.
+class BrushSink {
+  public:
+    // The brushes now in `built` (its planes and ends): true when they are
+    // taken and may be dropped, false to leave them in `built`.
+    virtual bool take(const Built& built) = 0;
+
+  protected:
+    ~BrushSink() = default;
+};
+
 // What a mode made of one object.
 struct Built {
     std::vector<Plane> planes;             // every brush's planes, brush after brush
     std::vector<std::uint32_t> ends;       // one past each brush's last plane
+    std::uint32_t brushes = 0;             // kept, those handed to the sink among them
+    BrushSink* sink = nullptr;             // set by build() while it runs
     std::uint32_t collinear_faces = 0;     // dropped: printed corners on one line
     std::uint32_t parallel_faces = 0;      // dropped (height modes): parallel to the axis
     std::uint32_t out_of_range_faces = 0;  // dropped: a corner beyond kMaxCoord or not a number
@@ -144,8 +160,14 @@ struct Built {
 };
 
 // Builds the brushes of `mode` (not Kind::none) from the object's faces.
-// `out` is cleared first and keeps its capacity.
-void build(const Mode& mode, std::span<const Face> faces, Built& out);
+// `out` is cleared first and keeps its capacity. With a sink, the brushes
+// are handed to it in batches of about kBatchPlanes planes as they are
+// made, in order, the last ones before build() returns; those it leaves
+// stay in `out.planes` and `out.ends`. The counts cover the whole object.
+void build(const Mode& mode, std::span<const Face> faces, Built& out, BrushSink* sink = nullptr);
+
+// The planes that a batch of brushes reaches before it goes to the sink.
+inline constexpr std::size_t kBatchPlanes = 4096;
 
 // Whether a brush compiles: 4 to kMaxPlanes planes, no three collinear
 // points in a plane, every point within kMaxCoord, and the planes close a

@@ -169,8 +169,7 @@ void write_pov20_tree(OutFile& f, const GroupTree& gnode) {
 // Opens the include file at the run's first brush and writes the world
 // opening before it.
 void begin_brushes() {
-    if (!opt.inc.is_open() && !opt.inc.open(opt.inc_file, "ab"))
-        abortmsg("Error opening output file.", 1);
+    if (!brushes_can_begin()) abortmsg("Error opening output file.", 1);
     if (opt.timr2 == 0) {
         opt.inc.put(kWorldOpening);
         opt.timr2 = 1;
@@ -178,6 +177,10 @@ void begin_brushes() {
 }
 
 } // namespace
+
+bool brushes_can_begin() {
+    return opt.inc.is_open() || opt.inc.open(opt.inc_file, "ab");
+}
 
 OutFile& begin_object(modes::Entity entity, OutFile& main_file) {
     // The world opens before any brush, whichever entity holds it: the map
@@ -231,14 +234,16 @@ texel::Fit fit_plane(const ObjectTables& t, std::span<const modes::Face> faces,
 
 } // namespace
 
+void begin_alignment(std::size_t faces) {
+    // Each face is counted once, however many brushes print its plane.
+    if (!opt.obj.face_map.empty())
+        or_abort("Insufficient memory for brushes.", [&] { opt.counted.assign(faces, 0); });
+}
+
 void write_brushes(OutFile& f, const modes::Built& built, std::span<const modes::Face> faces,
                    AlignCounts& counts) {
-    counts = {};
     const ObjectTables& t = opt.obj;
-    // Each face is counted once, however many brushes print its plane.
     const bool aligned = !t.face_map.empty();
-    if (aligned)
-        or_abort("Insufficient memory for brushes.", [&] { opt.counted.assign(faces.size(), 0); });
     std::uint32_t first = 0;
     for (std::uint32_t end : built.ends) {
         f.put("{");

@@ -108,6 +108,46 @@ void report(const char* obj_name, const modes::Mode& mode, const modes::Built& b
     parts(built.too_complex_parts, "too complex to split in time; use fewer faces or another mode");
 }
 
+// Writes a keyword object's brushes as its mode makes them, opening the
+// entity they go into (and the include file) at the first.
+class ModeWriter final : public modes::BrushSink {
+  public:
+    ModeWriter(modes::Entity entity, OutFile& main_file) : entity_(entity), main_(main_file) {}
+
+    // Until the include file opens, the brushes wait in `built`: where it
+    // cannot, the object's warnings come first, then the failure, as they
+    // would have without the batches.
+    bool take(const modes::Built& built) override {
+        if (file_ == nullptr && (waiting_ || !brushes_can_begin())) {
+            waiting_ = true;
+            return false;
+        }
+        write(built);
+        return true;
+    }
+    // The brushes the mode left, then the entity's end.
+    void finish(const modes::Built& built) {
+        if (!built.ends.empty()) write(built);
+        if (file_ != nullptr) end_object(entity_, *file_);
+    }
+    const AlignCounts& aligned() const { return aligned_; }
+
+  private:
+    void write(const modes::Built& built) {
+        if (file_ == nullptr) {
+            file_ = &begin_object(entity_, main_);
+            begin_alignment(opt.faces.size());
+        }
+        write_brushes(*file_, built, opt.faces, aligned_);
+    }
+
+    modes::Entity entity_;
+    OutFile& main_;
+    OutFile* file_ = nullptr;
+    bool waiting_ = false;
+    AlignCounts aligned_;
+};
+
 // `dropped`: the object's faces that the degenerate test took out before
 // the mode saw them, counted with those that lose their area in rounding.
 void write_mode(const char* obj_name, const modes::Mode& mode, std::uint32_t dropped,
@@ -116,6 +156,7 @@ void write_mode(const char* obj_name, const modes::Mode& mode, std::uint32_t dro
     // The default objects after this one come out as if it were converted
     // the default way: the plane toggle moves by its triangles.
     if (t.groot.obj_cnt % 2 == 1) opt.timr = opt.timr == 0 ? 1 : 0;
+    ModeWriter writer(mode.entity, main_file);
     or_abort("Insufficient memory for brushes.", [&] {
         opt.faces.clear();
         for (const Triangle& tri : t.groot.index) {
@@ -125,17 +166,13 @@ void write_mode(const char* obj_name, const modes::Mode& mode, std::uint32_t dro
             f.texture = tri.text_index;
             opt.faces.push_back(f);
         }
-        modes::build(mode, opt.faces, opt.built);
+        modes::build(mode, opt.faces, opt.built, &writer);
     });
     opt.built.collinear_faces += dropped;
     report(obj_name, mode, opt.built);
-    AlignCounts aligned;
     // An object whose brushes are all left out opens no entity.
-    if (!opt.built.ends.empty()) {
-        OutFile& f = begin_object(mode.entity, main_file);
-        write_brushes(f, opt.built, opt.faces, aligned);
-        end_object(mode.entity, f);
-    }
+    writer.finish(opt.built);
+    const AlignCounts& aligned = writer.aligned();
     if (aligned.nearest > 0)
         warn(count_of(aligned.nearest, "face", "faces") + " of object " + obj_name +
              (aligned.nearest == 1 ? " has" : " have") +

@@ -148,8 +148,13 @@ struct AlignCounts {
     std::uint32_t nearest = 0;
     double worst = 0;
 };
-// `faces` are those the mode built from, in the order of the object's
-// triangles.
+// Whether the include file is open, or opens now: the brushes can begin.
+bool brushes_can_begin();
+// Before an object's first brushes: no face has had its alignment counted.
+void begin_alignment(std::size_t faces);
+// Writes the brushes in `built`, adding to `counts` (which starts at zero
+// for an object) the faces not yet counted since begin_alignment. `faces`
+// are those the mode built from, in the order of the object's triangles.
 void write_brushes(OutFile& f, const modes::Built& built, std::span<const modes::Face> faces,
                    AlignCounts& counts);
 
