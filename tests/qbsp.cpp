@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -62,9 +63,16 @@ std::uint16_t get16(const std::string& b, std::size_t at) {
                                       static_cast<unsigned char>(b[at + 1]) << 8);
 }
 
+float get_float(const std::string& b, std::size_t at) {
+    const std::uint32_t v = get32(b, at);
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+}
+
 // The lump `index` of a BSP29 file: its offset and length, checked against
-// the file. Lumps: 0 entities, 2 textures, 6 texture infos, 7 faces, 14
-// models.
+// the file. Lumps: 0 entities, 2 textures, 3 vertices, 6 texture infos, 7
+// faces, 12 edges, 13 face edges, 14 models.
 struct Lump {
     std::size_t at = 0;
     std::size_t size = 0;
@@ -110,12 +118,43 @@ void read_bsp(const std::string& bsp, Result& r) {
             const std::size_t mt = get32(bsp, info.at + 40 * ti + 32);
             return mt < names.size() ? names[mt] : std::string();
         };
+        // A texture info starts with its two axes, four floats each; a face
+        // lists its corners as edges (12: two vertex numbers of 2 bytes),
+        // through face edges (13: 4 bytes, negative for an edge run
+        // backwards) from byte 4, their count at byte 8; a vertex (3) is
+        // three floats.
+        const Lump verts = lump(bsp, 3), edges = lump(bsp, 12), face_edges = lump(bsp, 13);
+        auto whole_face = [&](std::size_t f) {
+            Face out;
+            out.texture = face_texture(f);
+            const std::size_t ti = get16(bsp, faces.at + 20 * f + 10);
+            for (std::size_t i = 0; i < 2; ++i)
+                for (std::size_t j = 0; j < 4; ++j)
+                    out.axis[i][j] = get_float(bsp, info.at + 40 * ti + 16 * i + 4 * j);
+            const std::size_t first = get32(bsp, faces.at + 20 * f + 4);
+            const std::size_t n = get16(bsp, faces.at + 20 * f + 8);
+            for (std::size_t k = first; k < first + n; ++k) {
+                if (k >= face_edges.size / 4) throw std::runtime_error("a face edge out of range");
+                const auto e = static_cast<std::int32_t>(get32(bsp, face_edges.at + 4 * k));
+                const std::size_t edge = e < 0 ? std::size_t{0} - static_cast<std::size_t>(e)
+                                               : static_cast<std::size_t>(e);
+                if (edge >= edges.size / 4) throw std::runtime_error("an edge out of range");
+                const std::size_t v = get16(bsp, edges.at + 4 * edge + (e < 0 ? 2 : 0));
+                if (v >= verts.size / 12) throw std::runtime_error("a vertex out of range");
+                out.corners.push_back({get_float(bsp, verts.at + 12 * v),
+                                       get_float(bsp, verts.at + 12 * v + 4),
+                                       get_float(bsp, verts.at + 12 * v + 8)});
+            }
+            return out;
+        };
         for (std::size_t m = 0; m < models.size / 64; ++m) {
             const std::size_t first = get32(bsp, models.at + 64 * m + 56);
             const std::size_t n = get32(bsp, models.at + 64 * m + 60);
             Model model;
-            for (std::size_t f = first; f < first + n; ++f)
+            for (std::size_t f = first; f < first + n; ++f) {
                 model.textures.push_back(face_texture(f));
+                model.faces.push_back(whole_face(f));
+            }
             r.models.push_back(std::move(model));
         }
     } catch (const std::runtime_error&) {

@@ -11,6 +11,7 @@
 //   EXPECT_EQ(qbsp::problems(r.output), std::vector<std::string>{}) << r.output;
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -51,10 +52,20 @@ std::vector<std::string> textures(const std::string& map);
 // The value of the first "wad" key in the map, or "" when there is none.
 std::string wad_key(const std::string& map);
 
+// One face of a model as the .bsp holds it: its texture, the axes of its
+// texture info (a point p lies at texel s = p . axis[0] + axis[0][3],
+// t = p . axis[1] + axis[1][3]) and its corners.
+struct Face {
+    std::string texture;
+    std::array<std::array<float, 4>, 2> axis{};
+    std::vector<std::array<float, 3>> corners;
+};
+
 // One model of a .bsp: the world is the first, each brush entity that the
 // compiler keeps as a model of its own ("model" "*N") follows.
 struct Model {
     std::vector<std::string> textures; // the texture name of each of its faces
+    std::vector<Face> faces;           // the same faces, whole
 };
 
 struct Result {
