@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "e2e.h"
 #include "fixture.h"
 #include "map.h"
+#include "projection.h"
 #include "qbsp.h"
 #include "sealed_room.h"
 #include "textured.h"
@@ -46,6 +48,7 @@ using P = std::array<double, 3>;
 struct Poly {
     std::vector<P> p;
     std::vector<UV> uv;
+    bool sheared = false; // a mapping that a plane cannot hold
 };
 
 // One object of the OBJ file, of one material.
@@ -164,6 +167,7 @@ std::vector<Poly> ramp_polys(P lo, P hi, double span, double turn) {
     const P up = sub(e, a);
     const double len = std::sqrt(dot(up, up));
     plane_mapped(out[2], {up[0] / len, up[1] / len, up[2] / len}, span, span, turn, 0.125, 0.25);
+    out[2].sheared = turn != 0;
     return out;
 }
 
@@ -327,17 +331,80 @@ bool assimp_name(const std::string& plane, const std::string& material) {
     return plane.find_first_not_of("0123456789", material.size() + 1) == std::string::npos;
 }
 
-std::vector<MappedFace> mapped_faces(const Part& part) {
-    const Image* image = nullptr;
+const Image& image_of(const Part& part) {
     for (const Image& i : kImages)
-        if (i.material == part.material) image = &i;
+        if (i.material == part.material) return i;
+    throw std::runtime_error("no image for " + part.material);
+}
+
+std::vector<MappedFace> mapped_faces(const Part& part) {
+    const Image& image = image_of(part);
     std::vector<MappedFace> out;
     for (const Poly& f : part.faces) {
         MappedFace m{
-            {}, f.uv, part.material, static_cast<double>(image->w), static_cast<double>(image->h)};
+            {}, f.uv, part.material, static_cast<double>(image.w), static_cast<double>(image.h)};
         for (const P& q : f.p) m.corner.push_back({q[0], q[1], q[2]});
         out.push_back(m);
     }
+    return out;
+}
+
+// Whether a compiled face's corners lie in the mapped face's plane (to
+// within the compiler's float rounding).
+bool holds(const MappedFace& f, const std::vector<std::array<float, 3>>& points) {
+    const P o = {f.corner[0].x, f.corner[0].y, f.corner[0].z};
+    const P n = cross(sub({f.corner[1].x, f.corner[1].y, f.corner[1].z}, o),
+                      sub({f.corner[2].x, f.corner[2].y, f.corner[2].z}, o));
+    const double len = std::sqrt(dot(n, n));
+    return std::all_of(points.begin(), points.end(), [&](const std::array<float, 3>& q) {
+        return std::fabs(dot(sub({q[0], q[1], q[2]}, o), n)) < 0.05 * len;
+    });
+}
+
+// The mapped face's coordinates at a point of its plane: the affine map
+// through its first three corners.
+UV mapping_at(const MappedFace& f, const std::array<float, 3>& q) {
+    const P o = {f.corner[0].x, f.corner[0].y, f.corner[0].z};
+    const P e1 = sub({f.corner[1].x, f.corner[1].y, f.corner[1].z}, o);
+    const P e2 = sub({f.corner[2].x, f.corner[2].y, f.corner[2].z}, o);
+    const P d = sub({q[0], q[1], q[2]}, o);
+    const double a11 = dot(e1, e1), a12 = dot(e1, e2), a22 = dot(e2, e2);
+    const double b1 = dot(d, e1), b2 = dot(d, e2), det = a11 * a22 - a12 * a12;
+    const double x = (b1 * a22 - b2 * a12) / det, y = (a11 * b2 - a12 * b1) / det;
+    UV uv;
+    for (std::size_t i = 0; i < 2; ++i)
+        uv[i] = static_cast<float>(f.uv[0][i] + x * (f.uv[1][i] - f.uv[0][i]) +
+                                   y * (f.uv[2][i] - f.uv[0][i]));
+    return uv;
+}
+
+// Where a compiler laid the textures: at each corner of every face of the
+// world's model that a mapped face's plane holds, the texel that the
+// face's texture axes give, against the one the modeller's mapping gives
+// there.
+struct Compiled {
+    double worst = 0;
+    std::size_t faces = 0;
+};
+Compiled compiled(const qbsp::Result& r, const std::vector<MappedFace>& mapped,
+                  const textured::SameTexture& same) {
+    Compiled out;
+    if (r.models.empty()) return out;
+    for (const qbsp::Face& f : r.models[0].faces)
+        for (const MappedFace& m : mapped) {
+            if (!same(f.texture, m.texture) || !holds(m, f.corners)) continue;
+            ++out.faces;
+            for (const auto& c : f.corners) {
+                const UV uv = mapping_at(m, c);
+                double st[2];
+                for (std::size_t i = 0; i < 2; ++i)
+                    st[i] = f.axis[i][0] * c[0] + f.axis[i][1] * c[1] + f.axis[i][2] * c[2] +
+                            f.axis[i][3];
+                out.worst = std::max({out.worst, projection::miss(st[0], uv[0] * m.w, m.w),
+                                      projection::miss(st[1], (1 - uv[1]) * m.h, m.h)});
+            }
+            break;
+        }
     return out;
 }
 
@@ -461,7 +528,6 @@ TEST_P(AssimpTextured, EveryFaceLandsOnItsTexels) {
                 if (assimp_name(planes.brushes[b][i].texture, m)) {
                     EXPECT_TRUE(planes.unaligned[b][i]) << planes.brushes[b][i].texture;
                 }
-    EXPECT_GT(fractional_planes(s->c.joined), 0u) << "no shift or rotation for atoi to cut";
     std::cout << "-- worst miss " << worst << " texel (" << truncated
               << " with the id compiler's atoi); the sheared face's nearest fit misses by "
               << sheared << "\n";
@@ -489,10 +555,27 @@ TEST_P(AssimpTexturedCompiles, NothingReported) {
     const std::optional<AssimpScene> s = export_and_convert(assimp, why);
     ASSERT_TRUE(s) << why;
     ASSERT_EQ(s->c.run.code, 0) << s->c.run.out;
+    // The id compiler reads these with atoi, and must still take the map.
+    EXPECT_GT(fractional_planes(s->c.joined), 0u) << "no shift or rotation for atoi to cut";
     // An OBJ file holds no lights: the entities are added to the map here.
     const std::string map =
         s->c.joined + e2e::omni("0 0 160") + e2e::spot("info_player_start", "0 0 48");
-    sealed_room::expect_compiles(GetParam(), map, "assimp_textured");
+    const qbsp::Result r = sealed_room::expect_compiles(GetParam(), map, "assimp_textured");
+    ASSERT_FALSE(r.models.empty()) << "no BSP29 file";
+
+    // The id compiler drops the fractions of the shifts: up to a texel.
+    std::vector<MappedFace> faces;
+    for (const Part& part : s->parts) {
+        if (!part.mapped) continue;
+        const std::vector<MappedFace> m = mapped_faces(part);
+        for (std::size_t i = 0; i < m.size(); ++i)
+            if (!part.faces[i].sheared) faces.push_back(m[i]);
+    }
+    const Compiled got = compiled(r, faces, assimp_name);
+    EXPECT_GT(got.faces, 20u) << "faces of the mapped objects in the .bsp";
+    EXPECT_LT(got.worst, GetParam() == qbsp::Compiler::Id ? 1.125 : 0.125);
+    std::cout << "-- " << qbsp::name(GetParam()) << ": " << got.faces
+              << " compiled faces, worst miss " << got.worst << " texel\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Texture, AssimpTexturedCompiles,
@@ -569,13 +652,25 @@ TEST_P(MappedBoxesCompile, NothingReportedEveryFaceOnItsTexels) {
     // A height field's prisms of the top reach down to the bottom, and
     // those of the bottom up to the top: their caps lie in the other
     // side's faces, and take no mapping.
-    if (!row.upright_dropped) {
+    const bool caps_in_faces = row.upright_dropped;
+    if (!caps_in_faces) {
         EXPECT_EQ(l.unaligned, 0u);
     }
     EXPECT_LT(l.worst, 0.125) << c.map;
     std::cout << "-- " << row.keyword << ": worst miss " << l.worst << " texel over " << l.aligned
               << " aligned planes, " << l.unaligned << " unaligned ones that a face lies in\n";
-    sealed_room::expect_compiles(GetParam().compiler, c.joined, std::string("boxes") + row.keyword);
+    const qbsp::Result r = sealed_room::expect_compiles(GetParam().compiler, c.joined,
+                                                        std::string("boxes") + row.keyword);
+    const Compiled got = compiled(r, faces, textured::equal_names);
+    EXPECT_GT(got.faces, 0u) << "faces of the boxes in the .bsp";
+    // Where a cap lies in a face, both compilers may draw the face from the
+    // unaligned cap (the floating slab's bottom, 32 texels off): only the
+    // other modes' compiled faces are held to the mapping.
+    if (!caps_in_faces) {
+        EXPECT_LT(got.worst, 0.125);
+    }
+    std::cout << "-- " << qbsp::name(GetParam().compiler) << ": " << got.faces
+              << " compiled faces, worst miss " << got.worst << " texel\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Texture, MappedBoxesCompile, testing::ValuesIn(mode_cases()), mode_case);
