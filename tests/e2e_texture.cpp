@@ -94,6 +94,23 @@ TEST(TextureAlignment, TheImageFileAndItsWarnings) {
     };
     const Row rows[] = {
         {"letter case ignored", "BRICK.TGA", {{"brick.tga", tga(32, 16)}}, "", 32, 16},
+#ifndef _WIN32
+        // Where the folder tells letter case apart: the name spelt exactly
+        // wins, and of the others the first in byte order, however the
+        // folder lists them.
+        {"exact case first",
+         "Brick.tga",
+         {{"brick.tga", tga(32, 16)}, {"Brick.tga", tga(16, 8)}, {"BRICK.TGA", tga(64, 32)}},
+         "",
+         16,
+         8},
+        {"first in byte order",
+         "brick.Tga",
+         {{"brick.tga", tga(32, 16)}, {"BRICK.TGA", tga(64, 32)}},
+         "",
+         64,
+         32},
+#endif
         {"a folder in the name", "maps\\BRICK.TGA", {{"BRICK.TGA", tga(128, 128)}}, "", 128, 128},
         // The strength's warning comes as for any such material; the map's
         // own name still finds the image.

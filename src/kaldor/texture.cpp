@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "kaldor/driver.h"
 #include "kaldor/reader.h"
@@ -31,19 +32,24 @@ bool same_letters(std::string_view a, std::string_view b) {
 }
 
 // The file named `name` in the scene file's folder, its letter case
-// ignored (the names come from DOS): the entry as the folder spells it,
-// or empty when it holds none.
+// ignored (the names come from DOS): the entry spelt exactly so if there is
+// one, else the first in byte order of those that differ only in case, so
+// that the choice does not depend on the order in which the folder lists
+// them; empty when it holds none.
 std::filesystem::path find_beside_scene(std::string_view name, std::filesystem::path& looked_for) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::path(drv.inname).parent_path();
     looked_for = dir / fs::path(std::string(name));
     std::error_code ec;
+    std::string found;
     for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
          it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (same_letters(entry, name)) return dir / it->path().filename();
+        std::string entry = it->path().filename().string();
+        if (!same_letters(entry, name)) continue;
+        if (entry == name) return looked_for;
+        if (found.empty() || entry < found) found = std::move(entry);
     }
-    return {};
+    return found.empty() ? fs::path() : dir / found;
 }
 
 // The header of the file at `path` (up to texel::kImageHead bytes), or
