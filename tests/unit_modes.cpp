@@ -614,13 +614,20 @@ TEST(Modes, BrushesGoToTheSinkInBatches) {
 
 // --- how deep face and extrusion brushes may go ------------------------------
 
-// Face mode's rounded faces of `faces`, as the depth measure takes them.
+// Face mode's rounded faces of `faces`.
 std::vector<modes::Prepared> prepared(const std::vector<Face>& faces) {
     std::vector<modes::Prepared> out;
     Built scratch;
     modes::Prepared p{};
     for (std::uint32_t i = 0; i < faces.size(); ++i)
         if (modes::prepare(faces, i, p, scratch)) out.push_back(p);
+    return out;
+}
+
+// Their corners, as the depth measure takes them.
+std::vector<modes::Corners> corners(const std::vector<modes::Prepared>& faces) {
+    std::vector<modes::Corners> out;
+    for (const modes::Prepared& p : faces) out.push_back(modes::corners_of(p));
     return out;
 }
 
@@ -724,7 +731,7 @@ TEST(Modes, DeepFacesFoundThroughTheGridAsByEveryFace) {
                 fit = std::min(fit, whole);
             }
             Built b;
-            modes::find_deep_faces(depth, f, b);
+            modes::find_deep_faces(depth, corners(f), b);
             EXPECT_EQ(b.deep_faces, deep) << label << " at " << depth;
             EXPECT_EQ(b.deepest_fit, fit == std::numeric_limits<std::int32_t>::max() ? 0 : fit)
                 << label;
@@ -740,11 +747,11 @@ TEST(Modes, DeepFacesOfTheLargestObjectInLittleTime) {
     ASSERT_GT(f.size(), 64000u);
     auto start = std::chrono::steady_clock::now();
     Built b;
-    modes::find_deep_faces(16, f, b);
+    modes::find_deep_faces(16, corners(f), b);
     EXPECT_EQ(b.deep_faces, 0u);
     EXPECT_GE(b.deepest_fit, 1950);
     EXPECT_LE(b.deepest_fit, 2000);
-    modes::find_deep_faces(2001, f, b);
+    modes::find_deep_faces(2001, corners(f), b);
     EXPECT_EQ(b.deep_faces, f.size());
     // Large faces piled over each other fill every cell of any grid: the
     // bounds on the work stop the lines.
@@ -755,7 +762,7 @@ TEST(Modes, DeepFacesOfTheLargestObjectInLittleTime) {
         pile.push_back(
             tri({u(rng), u(rng), u(rng)}, {u(rng), u(rng), u(rng)}, {u(rng), u(rng), u(rng)}));
     f = prepared(pile);
-    modes::find_deep_faces(16, f, b);
+    modes::find_deep_faces(16, corners(f), b);
     EXPECT_GT(b.deep_faces, 0u);
     // Testing every face against every other would take minutes.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));

@@ -62,7 +62,7 @@ struct Box {
     std::int64_t lo[3], hi[3]; // cells, inclusive
 };
 
-Box cells_of(const Grid& g, const Prepared& f) {
+Box cells_of(const Grid& g, const Corners& f) {
     Box b{};
     for (int a = 0; a < 3; ++a) {
         const auto k = static_cast<std::size_t>(a);
@@ -87,13 +87,13 @@ void set_dims(Grid& g, const double extent[3], const std::int64_t dim[3]) {
     }
 }
 
-void build_grid(std::span<const Prepared> faces, Grid& g) {
-    I3 lo = faces[0].c[0], hi = lo;
-    for (const Prepared& f : faces)
-        for (const I3& c : f.c)
+void build_grid(std::span<const Corners> faces, Grid& g) {
+    I3 lo = faces[0].corner(0), hi = lo;
+    for (const Corners& f : faces)
+        for (const auto& c : f.c)
             for (std::size_t a = 0; a < 3; ++a) {
-                lo[a] = std::min(lo[a], c[a]);
-                hi[a] = std::max(hi[a], c[a]);
+                lo[a] = std::min<std::int64_t>(lo[a], c[a]);
+                hi[a] = std::max<std::int64_t>(hi[a], c[a]);
             }
     // Half a unit of room on every side: no corner lies on the box's edge.
     g.lo = to_vec(lo) - Vec3{0.5, 0.5, 0.5};
@@ -112,7 +112,7 @@ void build_grid(std::span<const Prepared> faces, Grid& g) {
     std::uint64_t refs = 0;
     for (;;) {
         refs = 0;
-        for (const Prepared& f : faces) refs += refs_of(cells_of(g, f));
+        for (const Corners& f : faces) refs += refs_of(cells_of(g, f));
         if (refs <= max_refs) break;
         // Large faces over a fine grid: halve it. At one cell the grid
         // holds each face once.
@@ -122,43 +122,37 @@ void build_grid(std::span<const Prepared> faces, Grid& g) {
 
     const auto count = static_cast<std::size_t>(g.dim[0] * g.dim[1] * g.dim[2]);
     g.start.assign(count + 1, 0);
-    std::vector<Box> boxes(faces.size());
-    for (std::size_t i = 0; i < faces.size(); ++i) boxes[i] = cells_of(g, faces[i]);
     auto each_cell = [&](const Box& b, auto&& f) {
         std::int64_t c[3];
         for (c[2] = b.lo[2]; c[2] <= b.hi[2]; ++c[2])
             for (c[1] = b.lo[1]; c[1] <= b.hi[1]; ++c[1])
                 for (c[0] = b.lo[0]; c[0] <= b.hi[0]; ++c[0]) f(g.index(c));
     };
-    for (const Box& b : boxes) each_cell(b, [&](std::size_t k) { ++g.start[k + 1]; });
+    for (const Corners& f : faces)
+        each_cell(cells_of(g, f), [&](std::size_t k) { ++g.start[k + 1]; });
     for (std::size_t k = 0; k < count; ++k) g.start[k + 1] += g.start[k];
+    // Filled from the back, the faces last to first: start[k + 1] counts
+    // down to where cell k begins, each cell's faces in order; then the
+    // starts move down one place.
     g.items.resize(static_cast<std::size_t>(refs));
-    std::vector<std::uint32_t> fill(g.start.begin(), g.start.end() - 1);
-    for (std::size_t i = 0; i < boxes.size(); ++i)
-        each_cell(boxes[i],
-                  [&](std::size_t k) { g.items[fill[k]++] = static_cast<std::uint32_t>(i); });
+    for (std::size_t i = faces.size(); i-- > 0;)
+        each_cell(cells_of(g, faces[i]), [&](std::size_t k) {
+            g.items[--g.start[k + 1]] = static_cast<std::uint32_t>(i);
+        });
+    std::copy(g.start.begin() + 1, g.start.end(), g.start.begin());
+    g.start[count] = static_cast<std::uint32_t>(refs);
 }
 
-// A face as the line test takes it: its first corner and the edges from
-// there to the other two, converted once for all the lines it is tested
-// against.
-struct Target {
-    Vec3 a, e1, e2;
-};
-
-void make_targets(std::span<const Prepared> faces, std::vector<Target>& out) {
-    out.resize(faces.size());
-    for (std::size_t i = 0; i < faces.size(); ++i) {
-        const Vec3 a = to_vec(faces[i].c[0]);
-        out[i] = {a, to_vec(faces[i].c[1]) - a, to_vec(faces[i].c[2]) - a};
-    }
+Vec3 to_vec(const std::int32_t* p) {
+    return {static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2])};
 }
 
 // Where the line o + t d meets the face, or infinity where it misses.
 // Edges count as inside, so that a line through a shared edge meets one of
 // the two faces.
-double meet(const Target& f, Vec3 o, Vec3 d) {
-    const Vec3 a = f.a, e1 = f.e1, e2 = f.e2;
+double meet(const Corners& f, Vec3 o, Vec3 d) {
+    const Vec3 a = to_vec(f.c[0]);
+    const Vec3 e1 = to_vec(f.c[1]) - a, e2 = to_vec(f.c[2]) - a;
     const Vec3 p = cross(d, e2);
     const double det = dot(e1, p);
     constexpr double kMiss = std::numeric_limits<double>::infinity();
@@ -177,11 +171,11 @@ double meet(const Target& f, Vec3 o, Vec3 d) {
 // The distance from face i's centre, straight in, to the nearest other face
 // its line meets: infinity when it meets none. Each cell and each test
 // takes one from `work`; at 0 the line stops where it is.
-double thickness(std::span<const Prepared> faces, const std::vector<Target>& targets, const Grid& g,
-                 std::uint32_t i, std::vector<std::uint32_t>& seen, std::uint64_t& work) {
-    const Prepared& f = faces[i];
+double thickness(std::span<const Corners> faces, const Grid& g, std::uint32_t i,
+                 std::vector<std::uint32_t>& seen, std::uint64_t& work) {
+    const Corners& f = faces[i];
     const Vec3 o = (to_vec(f.c[0]) + to_vec(f.c[1]) + to_vec(f.c[2])) * (1.0 / 3.0);
-    const Vec3 n = to_vec(f.n);
+    const Vec3 n = modes::to_vec(f.normal());
     const Vec3 d = n * (-1.0 / length(n));
 
     // Walk the cells along the line (Amanatides and Woo): `next` is where
@@ -216,7 +210,7 @@ double thickness(std::span<const Prepared> faces, const std::vector<Target>& tar
             const std::uint32_t j = g.items[r];
             if (j == i || seen[j] == i + 1) continue;
             seen[j] = i + 1;
-            const double t = meet(targets[j], o, d);
+            const double t = meet(faces[j], o, d);
             if (t > kNear && t < best) best = t;
             if (++tests >= kTestsPerLine || --work == 0) return best;
         }
@@ -232,20 +226,18 @@ double thickness(std::span<const Prepared> faces, const std::vector<Target>& tar
 
 } // namespace
 
-void find_deep_faces(std::int32_t depth, std::span<const Prepared> faces, Built& out) {
+void find_deep_faces(std::int32_t depth, std::span<const Corners> faces, Built& out) {
     out.deep_faces = 0;
     out.deepest_fit = 0;
     if (faces.size() < 2) return;
     Grid g;
     build_grid(faces, g);
     std::vector<std::uint32_t> seen(faces.size(), 0);
-    std::vector<Target> targets;
-    make_targets(faces, targets);
     std::uint64_t work = kWorkPerFace * faces.size();
     bool met = false;
     std::int32_t fit = 0;
     for (std::uint32_t i = 0; i < faces.size(); ++i) {
-        const double t = thickness(faces, targets, g, i, seen, work);
+        const double t = thickness(faces, g, i, seen, work);
         if (!(t < std::numeric_limits<double>::infinity())) continue;
         // Whole units: a brush of `depth` stays inside while depth <= t.
         const auto whole = static_cast<std::int32_t>(std::floor(std::min(t, 1e9) + kNear));

@@ -68,11 +68,21 @@ inline bool in_range(const I3& p) {
     return true;
 }
 
+// The nearest whole number to v, ties to even, as std::nearbyint gives it
+// in the default rounding mode, for |v| below 2^51: adding and taking away
+// 1.5 * 2^52 leaves no bits below the units (IEEE arithmetic, which no
+// compiler folds away without a fast-math option). Far beyond, or not a
+// number, the result is far beyond too, or not a number.
+inline double round_even(double v) {
+    constexpr double kShift = 6755399441055744.0;
+    return (v + kShift) - kShift;
+}
+
 // A float corner as the brush line prints it ("%.0f": nearest, ties to
 // even). False when a coordinate is not a number or beyond kMaxCoord.
 inline bool round_corner(const float* c, I3& out) {
     for (int j = 0; j < 3; ++j) {
-        double v = std::nearbyint(static_cast<double>(c[j]));
+        double v = round_even(static_cast<double>(c[j]));
         if (!(std::fabs(v) <= static_cast<double>(kMaxCoord))) return false;
         out[static_cast<std::size_t>(j)] = static_cast<std::int64_t>(v);
     }
@@ -129,6 +139,22 @@ inline Plane face_plane(const Prepared& q, bool turned = false) {
 // Rounds faces[i] and counts it in `out` when it is dropped.
 bool prepare(std::span<const Face> faces, std::uint32_t i, Prepared& p, Built& out);
 
+// A prepared face's corners alone, in 32 bits (they lie within kMaxCoord):
+// what the measures over a whole object keep of each face.
+struct Corners {
+    std::int32_t c[3][3];
+
+    I3 corner(int k) const { return {c[k][0], c[k][1], c[k][2]}; }
+    I3 normal() const { return plane_normal(corner(0), corner(1), corner(2)); }
+};
+
+inline Corners corners_of(const Prepared& p) {
+    Corners out{};
+    for (int k = 0; k < 3; ++k)
+        for (std::size_t j = 0; j < 3; ++j) out.c[k][j] = static_cast<std::int32_t>(p.c[k][j]);
+    return out;
+}
+
 // Working memory of the brush check, kept between brushes.
 struct CheckScratch {
     std::vector<Vec3> pool; // polygon corners
@@ -181,7 +207,7 @@ void hand_over(Built& out);
 // object's thickness there, taken in whole units. Faces whose line meets
 // no other face (an open sheet) never reach through, and with no such
 // line at all the fit is 0.
-void find_deep_faces(std::int32_t depth, std::span<const Prepared> faces, Built& out);
+void find_deep_faces(std::int32_t depth, std::span<const Corners> faces, Built& out);
 
 void build_direct(std::span<const Face> faces, Built& out, CheckScratch& s);
 void build_face(std::int32_t amount, std::span<const Face> faces, Built& out, CheckScratch& s);

@@ -3,7 +3,7 @@
 // its printed (rounded) position alone, so every face that shares an edge
 // builds that edge's side plane from the same three points.
 #include <algorithm>
-#include <tuple>
+#include <limits>
 #include <vector>
 
 #include "modes/geom.h"
@@ -12,63 +12,131 @@ namespace modes {
 
 namespace {
 
-struct Corner {
-    I3 pos;
-    std::uint32_t face; // index into the prepared faces
-    std::uint32_t k;    // which corner of it
-};
-
-// Back points of every corner of every face, 3 per face.
-void back_points(std::int32_t amount, const std::vector<Prepared>& faces, std::vector<I3>& back) {
-    std::vector<Vec3> unit(faces.size());
-    std::vector<Corner> corners;
-    corners.reserve(3 * faces.size());
-    for (std::size_t f = 0; f < faces.size(); ++f) {
-        Vec3 n = to_vec(faces[f].n);
-        unit[f] = n * (1.0 / length(n));
-        for (std::uint32_t k = 0; k < 3; ++k)
-            corners.push_back({faces[f].c[k], static_cast<std::uint32_t>(f), k});
-    }
-    // Grouped by position, faces in order: the sums do not depend on the
-    // order the faces came in beyond that.
-    std::sort(corners.begin(), corners.end(), [](const Corner& a, const Corner& b) {
-        return std::tie(a.pos[0], a.pos[1], a.pos[2], a.face) <
-               std::tie(b.pos[0], b.pos[1], b.pos[2], b.face);
-    });
-    back.resize(3 * faces.size());
-    const double depth = static_cast<double>(amount);
-    for (std::size_t g = 0; g < corners.size();) {
-        std::size_t e = g;
-        Vec3 sum{};
-        while (e < corners.size() && corners[e].pos == corners[g].pos)
-            sum = sum + unit[corners[e++].face];
-        const Vec3 at = to_vec(corners[g].pos);
-        const double len = length(sum);
-        for (std::size_t i = g; i < e; ++i) {
-            // Faces that cancel out (a sheet folded back on itself) leave
-            // no normal: each face then goes straight in along its own.
-            Vec3 dir = len > 1e-9 ? sum * (1.0 / len) : unit[corners[i].face];
-            back[3 * corners[i].face + corners[i].k] = round_point(at - dir * depth);
-        }
-        g = e;
-    }
+Vec3 unit(const I3& n) {
+    const Vec3 v = to_vec(n);
+    return v * (1.0 / length(v));
 }
+
+// The mean normal of every printed position, and then its back point: an
+// open-addressed table of the object's positions, each summing the unit
+// normals of the faces around it in face order.
+class BackPoints {
+  public:
+    // The faces that prepare() keeps.
+    BackPoints(std::int32_t amount, std::span<const Face> faces) : depth_(amount) {
+        std::size_t size = 64;
+        while (size < faces.size()) size *= 2;
+        slots_.assign(size, Slot{});
+        Built uncounted;
+        Prepared p{};
+        for (std::uint32_t i = 0; i < faces.size(); ++i) {
+            if (!prepare(faces, i, p, uncounted)) continue;
+            const Corners f = corners_of(p);
+            const Vec3 u = unit(p.n);
+            for (const auto& c : f.c) {
+                Slot& s = find(c);
+                if (s.key[0] == kEmpty) {
+                    std::copy(c, c + 3, s.key);
+                    if (++used_ * 10 > slots_.size() * 7) {
+                        grow();
+                        find(c).add(u);
+                        continue;
+                    }
+                }
+                s.add(u);
+            }
+        }
+        // Where the normals cancel out (a sheet folded back on itself)
+        // there is no mean: each face goes straight in along its own.
+        for (Slot& s : slots_) {
+            if (s.key[0] == kEmpty) continue;
+            const Vec3 sum{s.v[0], s.v[1], s.v[2]};
+            const double len = length(sum);
+            s.cancels = !(len > 1e-9);
+            if (s.cancels) continue;
+            const I3 b = round_point(at(s) - sum * (1.0 / len) * depth());
+            for (std::size_t j = 0; j < 3; ++j) s.v[j] = static_cast<double>(b[j]);
+        }
+    }
+
+    // The back point of corner `c` of the face of normal `n`.
+    I3 of(const I3& c, const I3& n) {
+        const std::int32_t key[3] = {static_cast<std::int32_t>(c[0]),
+                                     static_cast<std::int32_t>(c[1]),
+                                     static_cast<std::int32_t>(c[2])};
+        const Slot& s = find(key);
+        if (s.cancels) return round_point(at(s) - unit(n) * depth());
+        return {static_cast<std::int64_t>(s.v[0]), static_cast<std::int64_t>(s.v[1]),
+                static_cast<std::int64_t>(s.v[2])};
+    }
+
+  private:
+    // No corner lies this far out.
+    static constexpr std::int32_t kEmpty = std::numeric_limits<std::int32_t>::min();
+
+    struct Slot {
+        std::int32_t key[3] = {kEmpty, 0, 0};
+        bool cancels = false;
+        // The sum of the unit normals, then the back point.
+        double v[3] = {0, 0, 0};
+
+        void add(Vec3 u) {
+            v[0] += u.x;
+            v[1] += u.y;
+            v[2] += u.z;
+        }
+    };
+
+    static Vec3 at(const Slot& s) {
+        return {static_cast<double>(s.key[0]), static_cast<double>(s.key[1]),
+                static_cast<double>(s.key[2])};
+    }
+    double depth() const { return static_cast<double>(depth_); }
+
+    Slot& find(const std::int32_t* c) {
+        std::uint64_t h = static_cast<std::uint32_t>(c[0]) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ static_cast<std::uint32_t>(c[1])) * 0xC2B2AE3D27D4EB4Full;
+        h = (h ^ static_cast<std::uint32_t>(c[2])) * 0x165667B19E3779F9ull;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = static_cast<std::size_t>(h >> 20) & mask;; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (s.key[0] == kEmpty || std::equal(c, c + 3, s.key)) return s;
+        }
+    }
+
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.key[0] != kEmpty) find(s.key) = s;
+    }
+
+    std::int32_t depth_;
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
 
 } // namespace
 
 void build_normal(std::int32_t amount, std::span<const Face> faces, Built& out, CheckScratch& s) {
-    std::vector<Prepared> prepared;
-    prepared.reserve(faces.size());
-    Prepared p{};
-    for (std::uint32_t i = 0; i < faces.size(); ++i)
-        if (prepare(faces, i, p, out)) prepared.push_back(p);
-    find_deep_faces(amount, prepared, out);
-    std::vector<I3> back;
-    back_points(amount, prepared, back);
+    // The depth measure and the vertex normals need every face at once, the
+    // brushes one at a time: each pass rounds the faces again, so that only
+    // the corners are kept, and only for the depth.
+    {
+        std::vector<Corners> corners;
+        corners.reserve(faces.size());
+        Prepared p{};
+        for (std::uint32_t i = 0; i < faces.size(); ++i)
+            if (prepare(faces, i, p, out)) corners.push_back(corners_of(p));
+        find_deep_faces(amount, corners, out);
+    }
+    BackPoints back(amount, faces);
 
-    for (std::size_t f = 0; f < prepared.size(); ++f) {
-        const Prepared& q = prepared[f];
-        const I3* b = &back[3 * f];
+    Built counted_once; // the dropped faces are counted above
+    Prepared q{};
+    for (std::uint32_t f = 0; f < faces.size(); ++f) {
+        if (!prepare(faces, f, q, counted_once)) continue;
+        const I3 b[3] = {back.of(q.c[0], q.n), back.of(q.c[1], q.n), back.of(q.c[2], q.n)};
         std::size_t first = out.planes.size();
         out.planes.push_back(face_plane(q));
         // Edge c[i] -> c[j]: through both ends and the back point of the

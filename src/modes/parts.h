@@ -20,9 +20,11 @@ struct Parts {
     std::vector<std::uint32_t> open_edges;
 
     // Scratch kept between calls.
+    // An edge of a face, in the group of its lower end (the ends numbered
+    // by position): its upper end, and the face with, in the top bit,
+    // whether it runs the edge from the upper end to the lower.
     struct Edge {
-        I3 lo, hi;        // the ends, lo < hi
-        std::int32_t way; // +1 when the face runs lo -> hi, -1 when hi -> lo
+        std::uint32_t hi;
         std::uint32_t face;
     };
     std::vector<Edge> edges;
@@ -32,5 +34,10 @@ struct Parts {
 // Splits `faces` into parts: two faces are in one part when they share an
 // edge, whichever way each runs it. O(n log n).
 void find_parts(std::span<const Prepared> faces, Parts& out);
+
+// The same for the faces faces[kept[0]], faces[kept[1]], ... (each one that
+// prepare() keeps), rounded as they are read: `out.faces` holds indices
+// into `kept`.
+void find_parts(std::span<const Face> faces, std::span<const std::uint32_t> kept, Parts& out);
 
 } // namespace modes
