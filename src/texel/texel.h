@@ -59,8 +59,8 @@ struct Fit {
 // numbers are rounded as print_align prints them, and `worst` is measured
 // after that rounding. `size` brings the shifts into [0, width) and
 // [0, height).
-Fit fit_align(const std::int64_t (&p)[3][3], const double (&corner)[3][3],
-              const double (&st)[3][2], ImageSize size);
+Fit fit_align(const std::int64_t (&p)[3][3], const double (&corner)[3][3], const double (&st)[3][2],
+              ImageSize size);
 
 // The most characters print_align writes.
 inline constexpr std::size_t kMaxAlign = 5 * 32;
