@@ -345,4 +345,31 @@ TEST(CheckClosedForm, ModesKeepTheirBrushes) {
     }
 }
 
+// round_corner rounds as std::nearbyint does (ties to even) on every
+// half unit across the range and past its ends, on floats between them,
+// and drops what is not a number or lies out of range.
+TEST(CheckClosedForm, CornersRoundAsNearbyint) {
+    for (std::int64_t twice = -2 * kMax - 8; twice <= 2 * kMax + 8; ++twice) {
+        const double v = static_cast<double>(twice) / 2.0;
+        ASSERT_EQ(modes::round_even(v), std::nearbyint(v)) << v;
+    }
+    Random rnd(0x726f756e);
+    for (int n = 0; n < 200000; ++n) {
+        const auto f =
+            static_cast<float>(rnd.uniform(-300000.0, 300000.0) / (1 << rnd.between(0, 20)));
+        ASSERT_EQ(modes::round_even(f), std::nearbyint(static_cast<double>(f))) << f;
+    }
+    const float beyond[] = {std::nanf(""), INFINITY, -INFINITY,
+                            1e30f,         -1e30f,   static_cast<float>(kMax) + 1.0f};
+    for (float b : beyond) {
+        const float c[3] = {0.0f, b, 0.0f};
+        I3 out;
+        EXPECT_FALSE(modes::round_corner(c, out)) << b;
+    }
+    const float edge[3] = {static_cast<float>(kMax) + 0.25f, -static_cast<float>(kMax), 2.5f};
+    I3 out;
+    ASSERT_TRUE(modes::round_corner(edge, out));
+    EXPECT_EQ(out, (I3{kMax, -kMax, 2}));
+}
+
 } // namespace

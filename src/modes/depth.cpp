@@ -108,11 +108,24 @@ void build_grid(std::span<const Corners> faces, Grid& g) {
         dim[a] = static_cast<std::int64_t>(std::clamp(std::ceil(extent[a] / side), 1.0, kMaxCells));
     set_dims(g, extent, dim);
 
+    // Each face's cells, kept from the pass that counts them: under
+    // kMaxCells on every axis, they fit 16 bits.
+    struct Cells {
+        std::uint16_t lo[3], hi[3];
+    };
+    std::vector<Cells> cells_of_face(faces.size());
     const std::uint64_t max_refs = kRefsPerFace * faces.size();
     std::uint64_t refs = 0;
     for (;;) {
         refs = 0;
-        for (const Corners& f : faces) refs += refs_of(cells_of(g, f));
+        for (std::size_t i = 0; i < faces.size(); ++i) {
+            const Box b = cells_of(g, faces[i]);
+            refs += refs_of(b);
+            for (int a = 0; a < 3; ++a) {
+                cells_of_face[i].lo[a] = static_cast<std::uint16_t>(b.lo[a]);
+                cells_of_face[i].hi[a] = static_cast<std::uint16_t>(b.hi[a]);
+            }
+        }
         if (refs <= max_refs) break;
         // Large faces over a fine grid: halve it. At one cell the grid
         // holds each face once.
@@ -122,21 +135,20 @@ void build_grid(std::span<const Corners> faces, Grid& g) {
 
     const auto count = static_cast<std::size_t>(g.dim[0] * g.dim[1] * g.dim[2]);
     g.start.assign(count + 1, 0);
-    auto each_cell = [&](const Box& b, auto&& f) {
+    auto each_cell = [&](const Cells& b, auto&& f) {
         std::int64_t c[3];
         for (c[2] = b.lo[2]; c[2] <= b.hi[2]; ++c[2])
             for (c[1] = b.lo[1]; c[1] <= b.hi[1]; ++c[1])
                 for (c[0] = b.lo[0]; c[0] <= b.hi[0]; ++c[0]) f(g.index(c));
     };
-    for (const Corners& f : faces)
-        each_cell(cells_of(g, f), [&](std::size_t k) { ++g.start[k + 1]; });
+    for (const Cells& b : cells_of_face) each_cell(b, [&](std::size_t k) { ++g.start[k + 1]; });
     for (std::size_t k = 0; k < count; ++k) g.start[k + 1] += g.start[k];
     // Filled from the back, the faces last to first: start[k + 1] counts
     // down to where cell k begins, each cell's faces in order; then the
     // starts move down one place.
     g.items.resize(static_cast<std::size_t>(refs));
     for (std::size_t i = faces.size(); i-- > 0;)
-        each_cell(cells_of(g, faces[i]), [&](std::size_t k) {
+        each_cell(cells_of_face[i], [&](std::size_t k) {
             g.items[--g.start[k + 1]] = static_cast<std::uint32_t>(i);
         });
     std::copy(g.start.begin() + 1, g.start.end(), g.start.begin());

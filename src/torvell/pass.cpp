@@ -159,6 +159,7 @@ void write_mode(const char* obj_name, const modes::Mode& mode, std::uint32_t dro
     ModeWriter writer(mode.entity, main_file);
     or_abort("Insufficient memory for brushes.", [&] {
         opt.faces.clear();
+        opt.faces.reserve(t.groot.index.size());
         for (const Triangle& tri : t.groot.index) {
             modes::Face f{};
             for (int k = 0; k < 3; ++k)
