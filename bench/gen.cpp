@@ -6,6 +6,7 @@
 //   bench_gen mixed  FILE [--scale F] [--objects N]
 //   bench_gen points|faces|groups|objects|nans|materials FILE [--scale F] [--mb M]
 //   bench_gen arcade|ring|dents|cavity|hollow FILE [--scale F] [--faces N]
+//   bench_gen terrain|bumps|tiled FILE [--name NAME]
 //
 // boxes:  20,000 boxes of 12 faces with 200 lights among them (6.5 MB).
 // meshes: 70 meshes of 65,535 vertices and 65,535 faces in six material
@@ -40,6 +41,19 @@
 //          hollow reflex: solid mode's work budget stops it.
 // hollow:  a box round a hollow of spikes, 4,000 faces: the hollow's
 //          brushes carve the box into more pieces than they are.
+//
+// The modelling-mode shapes: one object of 65,535 faces named NAME
+// (the shape's own without --name), so that a keyword in the name
+// picks the mode and the same file without one gives the default
+// conversion to compare with.
+// terrain: one of the meshes scene's grids (65,535 vertices), whose heights
+//          jump by up to 252 units between neighbours.
+// bumps:   a smooth bumpy grid: 183 x 183 points 8 units apart, jittered by
+//          up to 2 units, on hills 48 units high; its quads split in two,
+//          the last 713 triangles left out.
+// tiled:   a box of 592 units whose six sides are each a grid of 74 x 74
+//          squares of 8 units, split in two, the last 177 triangles left
+//          out (33,750 vertices): six planes.
 //
 // --scale multiplies the object counts (and the light count, and the
 // solid shapes' faces); --objects, --lights and --faces set them outright.
@@ -457,6 +471,7 @@ struct Options {
     long lights = -1;
     double mb = -1.0;
     long faces = -1;
+    std::string name;
 };
 
 std::uint64_t scaled(double base, double scale) {
@@ -830,11 +845,94 @@ Stats gen_solid(SceneFile& out, const Options& o) {
     return st;
 }
 
+bool is_mode_shape(std::string_view kind) {
+    return kind == "terrain" || kind == "bumps" || kind == "tiled";
+}
+
+// The bumps shape: a grid of n x n points whose heights rise and fall
+// smoothly, every quad split in two, faces past 65,535 left out.
+Mesh bumpy_grid(unsigned n, float step, Rng& rng) {
+    Mesh m;
+    constexpr double kPi = 3.14159265358979323846;
+    for (unsigned r = 0; r < n; ++r)
+        for (unsigned c = 0; c < n; ++c) {
+            const double x = static_cast<double>(c) * step, y = static_cast<double>(r) * step;
+            const double z =
+                24.0 * (std::sin(x * 2 * kPi / 320.0) * std::cos(y * 2 * kPi / 400.0) + 1.0);
+            m.v.push_back({static_cast<float>(x) + rng.uniform(-2, 2),
+                           static_cast<float>(y) + rng.uniform(-2, 2),
+                           static_cast<float>(z) + rng.uniform(-2, 2)});
+        }
+    for (unsigned r = 0; r + 1 < n; ++r)
+        for (unsigned c = 0; c + 1 < n; ++c) {
+            const unsigned p00 = r * n + c, p10 = p00 + 1, p01 = p00 + n, p11 = p01 + 1;
+            for (const Tri& t : {Tri{p00, p10, p01}, Tri{p10, p11, p01}})
+                if (m.f.size() < 65535) m.f.push_back(t);
+        }
+    return m;
+}
+
+// A box of six sides, each a grid of n x n squares of `step` units split
+// in two, its corners on whole units; faces past 65,535 are left out.
+Mesh tiled_box(unsigned n, float step) {
+    Mesh m;
+    const float size = static_cast<float>(n) * step;
+    // Each side: its origin and the two directions its grid runs along,
+    // turned so that the faces look out of the box.
+    struct Side {
+        Vec3 o, u, v;
+    };
+    const Side sides[6] = {
+        {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {{0, 0, size}, {1, 0, 0}, {0, 1, 0}},
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, size, 0}, {0, 0, 1}, {1, 0, 0}},
+        {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{size, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+    };
+    for (const Side& s : sides) {
+        const auto base = static_cast<unsigned>(m.v.size());
+        for (unsigned r = 0; r <= n; ++r)
+            for (unsigned c = 0; c <= n; ++c) {
+                Vec3 p;
+                for (std::size_t j = 0; j < 3; ++j)
+                    p[j] = s.o[j] +
+                           (static_cast<float>(c) * s.u[j] + static_cast<float>(r) * s.v[j]) * step;
+                m.v.push_back(p);
+            }
+        for (unsigned r = 0; r < n; ++r)
+            for (unsigned c = 0; c < n; ++c) {
+                const unsigned p00 = base + r * (n + 1) + c, p10 = p00 + 1, p01 = p00 + n + 1,
+                               p11 = p01 + 1;
+                for (const Tri& t : {Tri{p00, p10, p11}, Tri{p11, p01, p00}})
+                    if (m.f.size() < 65535) m.f.push_back(t);
+            }
+    }
+    return m;
+}
+
+// One object of 65,535 faces for the modelling modes.
+Stats gen_mode_shape(SceneFile& out, const Options& o) {
+    Stats st;
+    Rng rng(0x6d6f646573ull);
+    const std::vector<std::string> mtls = {"ROCK", "SAND", "MUD", "SNOW", "MOSS", "ICE"};
+    header(out, 3);
+    out.begin(Tag::mdata);
+    mdata_header(out, mtls, rng);
+    Mesh m = o.kind == "terrain" ? grid(256, 256, 65535, 65535, {0, 0, 0}, 8.0f, rng)
+             : o.kind == "bumps" ? bumpy_grid(183, 8.0f, rng)
+                                 : tiled_box(74, 8.0f);
+    banded_groups(m, mtls, 0, 6, 4096);
+    Buf b;
+    mesh_object(b, o.name.empty() ? o.kind : o.name, m, MeshExtras{}, rng, st);
+    out.put(b);
+    out.end();
+    return st;
+}
+
 [[noreturn]] void usage() {
     std::fputs(
         "usage: bench_gen boxes|meshes|mixed FILE [--scale F] [--objects N] [--lights N]\n"
         "       bench_gen points|faces|groups|objects|nans|materials FILE [--scale F] [--mb M]\n"
-        "       bench_gen arcade|ring|dents|cavity|hollow FILE [--scale F] [--faces N]\n",
+        "       bench_gen arcade|ring|dents|cavity|hollow FILE [--scale F] [--faces N]\n"
+        "       bench_gen terrain|bumps|tiled FILE [--name NAME]\n",
         stderr);
     std::exit(2);
 }
@@ -862,6 +960,10 @@ Options parse(int argc, char** argv) {
             if (o.faces < 1) usage();
         } else if (a == "--lights") {
             o.lights = std::strtol(v, &end, 10);
+        } else if (a == "--name") {
+            o.name = v;
+            if (o.name.empty() || o.name.size() > 79) usage();
+            continue;
         } else {
             usage();
         }
@@ -888,11 +990,13 @@ int main(int argc, char** argv) {
         st = gen_slow(out, o);
     else if (is_solid_shape(o.kind))
         st = gen_solid(out, o);
+    else if (is_mode_shape(o.kind))
+        st = gen_mode_shape(out, o);
     else
         usage();
     out.end();
     std::uint64_t bytes = out.finish();
-    if (is_solid_shape(o.kind)) {
+    if (is_solid_shape(o.kind) || is_mode_shape(o.kind)) {
         std::printf("bytes %llu\nobjects %llu\nmeshes %llu\ntriangles %llu\nentities %llu\n",
                     static_cast<unsigned long long>(bytes),
                     static_cast<unsigned long long>(st.objects),
