@@ -10,6 +10,7 @@
 #endif
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -189,6 +190,75 @@ TEST(MeshBrush, CornerOrderAndNumbers) {
                                     {{0, 1, 2}, {3, 1, 2}, {2, 1, 3}})),
                 .map = kWorld + brush(plane("0, 0, 0", "0, 8, 0", "8, 0, 0") +
                                       plane("0, 8, 0", "8, 8, 0", "8, 0, 0"))}),
+    });
+}
+
+// Equal points share one vertex of the object's table, +0 and -0 being
+// equal: a corner prints as the first equal point among the corners of the
+// faces kept so far (in the order a, c, b of each face), whether or not
+// that face printed a plane. Dropped faces and other objects do not count,
+// and a point that is not a number equals nothing.
+TEST(MeshBrush, EqualPointsPrintAsTheFirst) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Face 0 prints, face 1 is kept without a plane, face 2 prints: its
+    // corner a equals face 1's corner a, its corner c face 0's corner c.
+    const std::vector<fx::Vec3> three = {{0, 0, 0},      {8, 0, 0},  {0, 8, 0},
+                                         {16, -0.0f, 0}, {24, 0, 0}, {16, 8, 0},
+                                         {16, 0, 0},     {24, 8, 0}, {-0.0f, 8, -0.0f}};
+    const std::vector<fx::Tri> three_faces = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}};
+    const std::string three_map = kWorld + brush(plane("0, 0, 0", "0, 8, 0", "8, 0, 0") +
+                                                 plane("16, -0, 0", "0, 8, 0", "24, 8, 0"));
+    // The same with ten points no face names: more points than three per
+    // face.
+    std::vector<fx::Vec3> spare = three;
+    spare.resize(19, fx::Vec3{5, 5, 5});
+    // A cube, then the cube again from copies of its points whose zeros are
+    // negative: 16 points in 24 faces, each printed point's text kept.
+    std::vector<fx::Vec3> cubes = fx::cube_points();
+    std::vector<fx::Tri> cube_faces = fx::cube_faces();
+    for (std::size_t i = 0; i < 8; ++i) {
+        fx::Vec3 p = cubes[i];
+        for (float& c : p)
+            if (c == 0) c = -0.0f;
+        cubes.push_back(p);
+    }
+    for (std::size_t i = 0; i < 12; ++i) {
+        fx::Tri t = cube_faces[i];
+        for (std::uint16_t& k : t) k = static_cast<std::uint16_t>(k + 8);
+        cube_faces.push_back(t);
+    }
+    const std::string cube_planes =
+        plane("0, 0, 0", "64, 64, 0", "0, 64, 0") + plane("0, 0, 64", "64, 64, 64", "64, 0, 64") +
+        plane("0, 0, 0", "64, 0, 64", "64, 0, 0") + plane("64, 0, 0", "64, 64, 64", "64, 64, 0") +
+        plane("64, 64, 0", "0, 64, 64", "0, 64, 0") + plane("0, 64, 0", "0, 0, 64", "0, 0, 0");
+    check_all({
+        run_on({.label = "a kept face without a plane enters its corners",
+                .bytes = scene(mesh("E", three, three_faces)),
+                .map = three_map}),
+        run_on({.label = "the same in a mesh of points no face names",
+                .bytes = scene(mesh("E", spare, three_faces)),
+                .map = three_map}),
+        run_on({.label = "the cube's copy prints as the cube",
+                .bytes = scene(mesh("C", cubes, cube_faces)),
+                .map = kWorld + brush(cube_planes + cube_planes)}),
+        run_on(
+            {.label = "a dropped face enters nothing",
+             .bytes = scene(mesh(
+                 "D", {{-0.0f, 5, 5}, {-0.0f, 5, 5}, {9, 9, 9}, {0, 5, 5}, {0, 13, 5}, {0, 5, 13}},
+                 {{0, 1, 2}, {3, 4, 5}})),
+             .map = kWorld + brush(plane("0, 5, 5", "0, 5, 13", "0, 13, 5"))}),
+        run_on({.label = "objects do not share points",
+                .bytes = scene(mesh("A", {{-0.0f, 0, 9}, {8, 0, 9}, {0, 8, 9}}, {{0, 1, 2}}),
+                               strip("S", 1, 40),
+                               mesh("B", {{0, 0, 9}, {8, 0, 9}, {0, 8, 9}}, {{0, 1, 2}})),
+                .map = kWorld + brush(plane("-0, 0, 9", "0, 8, 9", "8, 0, 9")) + brush() +
+                       brush(plane("0, 0, 9", "0, 8, 9", "8, 0, 9"))}),
+        run_on({.label = "points that are not a number print as themselves",
+                .bytes = scene(mesh(
+                    "N", {{0, nan, 5}, {8, 0, 0}, {0, 8, 0}, {-0.0f, nan, 5}, {8, 0, 1}, {0, 8, 1}},
+                    {{0, 1, 2}, {0, 4, 5}, {3, 4, 5}})),
+                .map = kWorld + brush(plane("0, nan, 5", "0, 8, 0", "8, 0, 0") +
+                                      plane("-0, nan, 5", "0, 8, 1", "8, 0, 1"))}),
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -383,6 +384,131 @@ TEST_F(Tables, AWrittenObjectReleasesItsTables) {
                    "{\t\n( 0, 0, 0 ) ( 1, 0, 0 ) ( 0, 1, 0 ) A 0 0 0 1.0 1.0\n}\n");
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+}
+
+// The default brush written straight from a mesh's faces (opt_begin_brush,
+// opt_brush_faces, opt_end_brush) is the brush the tables write
+// (opt_add_faces or opt_add_face, then opt_write_file), byte for byte, and
+// leaves the toggle where they leave it. Random meshes: points with zero
+// coordinates of either sign, which the vertex hash merges with equal ones
+// met before (also in faces that print no plane), points that are not a
+// number, corners that round together, runs of several materials, meshes
+// of more points than their faces can name, and points in many planes,
+// whose text is kept.
+TEST_F(Tables, PlainBrushWritesWhatTheTablesWrite) {
+    std::uint64_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>(seed >> 33);
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float pool[] = {0.0f, 1.0f, -1.0f, 2.5f, 0.00004f, 8.0f, nan, -nan, 16.0f, 0.0f};
+    struct Mesh {
+        std::vector<torvell::Vertex> v;
+        std::vector<torvell::Corners> f;
+        std::vector<std::pair<std::size_t, const char*>> runs; // first face, texture
+    };
+    std::vector<Mesh> meshes;
+    for (int m = 0; m < 60; ++m) {
+        Mesh mesh;
+        // Points drawn from a few, so that many are equal, each zero of its
+        // own sign.
+        std::vector<torvell::Vertex> base(2 + next() % 12);
+        for (torvell::Vertex& p : base)
+            for (float& c : p.v)
+                c = next() % 2 == 0 ? pool[next() % 10]
+                                    : static_cast<float>(static_cast<int>(next() % 41) - 20) * 0.5f;
+        const std::size_t n = 3 + next() % (m % 3 == 0 ? 8 : 120);
+        for (std::size_t i = 0; i < n; ++i) {
+            torvell::Vertex p = base[next() % base.size()];
+            for (float& c : p.v)
+                if (c == 0.0f && next() % 2 == 0) c = -c;
+            mesh.v.push_back(p);
+        }
+        // A few meshes name only some of their points (more points than
+        // three per face); the others have many faces per point.
+        const std::size_t faces =
+            m % 7 == 3 ? 1 + next() % std::max<std::size_t>(1, (n - 1) / 3) : 1 + next() % (3 * n);
+        for (std::size_t k = 0; k < faces; ++k)
+            mesh.f.push_back({static_cast<std::uint16_t>(next() % n),
+                              static_cast<std::uint16_t>(next() % n),
+                              static_cast<std::uint16_t>(next() % n)});
+        const char* names[] = {"A", "B", "Red Brick"};
+        for (std::size_t k = 0; k < faces; k += 1 + next() % 9)
+            mesh.runs.push_back({k, names[next() % 3]});
+        meshes.push_back(mesh);
+    }
+    {
+        // A strip that names a third of its points, many of them distinct
+        // with a zero coordinate, the second half of its faces over points
+        // equal to the first half's, their zeros of the other sign.
+        Mesh mesh;
+        mesh.v.resize(301);
+        for (std::size_t i = 0; i < 150; ++i) {
+            const float zero = i % 2 == 0 ? 0.0f : -0.0f;
+            mesh.v[i] = {{static_cast<float>(i), static_cast<float>(i % 3) * 8, zero}};
+            mesh.v[150 + i] = {{static_cast<float>(i), static_cast<float>(i % 3) * 8, -zero}};
+        }
+        for (std::uint16_t i = 0; i < 49; ++i)
+            for (std::uint16_t first : {std::uint16_t{0}, std::uint16_t{150}})
+                mesh.f.push_back({static_cast<std::uint16_t>(first + i),
+                                  static_cast<std::uint16_t>(first + i + 1),
+                                  static_cast<std::uint16_t>(first + i + 2)});
+        mesh.runs.push_back({0, "STRIP"});
+        meshes.push_back(mesh);
+    }
+    std::string maps[2];
+    for (int path = 0; path < 2; ++path) {
+        const std::filesystem::path dir = fx::make_temp_dir("brennik-plain-");
+        torvell::opt_reset();
+        torvell::opt_set_dec(4);
+        torvell::opt_set_fname((dir / "o.ent").string(), "");
+        torvell::opt_create_files();
+        torvell::OutFile main_file;
+        for (const Mesh& mesh : meshes) {
+            const auto n = static_cast<unsigned>(mesh.v.size());
+            const auto faces = static_cast<unsigned>(mesh.f.size());
+            torvell::opt_set_vert(std::min(n, 3 * faces));
+            if (path == 1) torvell::opt_begin_brush(mesh.v.data(), n, faces, main_file);
+            if (path == 0) torvell::opt_round_vertices(mesh.v.data(), n);
+            for (std::size_t r = 0; r < mesh.runs.size(); ++r) {
+                const std::size_t first = mesh.runs[r].first;
+                const std::size_t end = r + 1 < mesh.runs.size() ? mesh.runs[r + 1].first : faces;
+                opt_set_texture(mesh.runs[r].second);
+                if (path == 1) {
+                    torvell::opt_brush_faces(mesh.f.data() + first, end - first);
+                } else if (n <= 3 * faces) {
+                    torvell::opt_add_faces(mesh.v.data(), mesh.f.data() + first, end - first);
+                } else {
+                    for (std::size_t k = first; k < end; ++k) {
+                        const torvell::Corners& f = mesh.f[k];
+                        torvell::opt_add_face(mesh.v[f.a].v, mesh.v[f.c].v, mesh.v[f.b].v, f.a, f.c,
+                                              f.b);
+                    }
+                }
+            }
+            if (path == 1)
+                torvell::opt_end_brush();
+            else
+                torvell::opt_write_file("O", {}, main_file);
+        }
+        // The toggle after the last object shows in the plane of one more.
+        const torvell::Vertex tri[3] = {{{0, 0, 0}}, {{8, 0, 0}}, {{0, 8, 0}}};
+        const torvell::Corners probe[2] = {{0, 1, 2}, {0, 2, 1}};
+        torvell::opt_set_vert(3);
+        torvell::opt_begin_brush(tri, 3, 2, main_file);
+        opt_set_texture("PROBE");
+        torvell::opt_brush_faces(probe, 2);
+        torvell::opt_end_brush();
+        torvell::opt_close();
+        maps[path] = fx::read_file((dir / "o.map").string());
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    EXPECT_EQ(maps[1], maps[0]);
+    EXPECT_GT(maps[0].size(), 10000u);
+    EXPECT_NE(maps[0].find("-0, "), std::string::npos) << "a negative zero is printed";
+    EXPECT_NE(maps[0].find("nan"), std::string::npos) << "a point that is not a number is printed";
 }
 
 } // namespace

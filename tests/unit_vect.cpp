@@ -209,6 +209,36 @@ TEST(VectPrint, MatchesPrintfAtTiesSignsAndTheLimitOfThePointPath) {
     }
 }
 
+// Whole numbers of every length from 1 to 10 digits, where the digit
+// writer takes a different branch at each power of ten: triples of both
+// signs, with ties and the values on either side of each power.
+TEST(VectPrint, MatchesPrintfAtEveryDigitCount) {
+    std::vector<float> values;
+    for (int k = 0; k <= 9; ++k) {
+        const double ten = std::pow(10.0, k);
+        for (double d : {ten, ten - 1, ten - 0.5, ten + 0.5, ten * 2.5, ten * 9.99})
+            values.push_back(static_cast<float>(d));
+    }
+    values.insert(values.end(), {99999992.0f, 100000000.0f, 100000008.0f, 0.49f, 0.5f, 1.5f});
+    std::mt19937 gen(7u);
+    std::uniform_int_distribution<int> digits(0, 9);
+    std::uniform_real_distribution<double> unit(1.0, 10.0);
+    for (int i = 0; i < 400; ++i)
+        values.push_back(static_cast<float>(unit(gen) * std::pow(10.0, digits(gen))));
+    std::uniform_int_distribution<std::size_t> pick(0, values.size() - 1);
+    int mismatches = 0;
+    for (int i = 0; i < 50000 && mismatches < 10; ++i) {
+        float v[3];
+        for (float& c : v) c = values[pick(gen)] * ((gen() & 1) != 0 ? -1.0f : 1.0f);
+        std::string got = print_point(v[0], v[1], v[2], 4, ',');
+        std::string want = printf_point(v[0], v[1], v[2], ',');
+        if (got != want) {
+            ++mismatches;
+            ADD_FAILURE() << "got " << got << " want " << want;
+        }
+    }
+}
+
 // Values where the fast path, the general path, ties, signs and the
 // special values meet.
 std::vector<double> edge_values() {

@@ -85,6 +85,47 @@ void add_faces(const Mesh& mesh, bool mapped) {
     }
 }
 
+// The runs of faces of one material, each as fn(first, end) after its
+// texture is set.
+template <class F> void for_each_run(const Mesh& mesh, bool mapped, F&& fn) {
+    const Material* texture = nullptr;
+    for (std::size_t i = 0; i < mesh.face.size();) {
+        const Material* mtl = mesh.mtl.empty() ? mesh.all_mtl : mesh.mtl[i];
+        std::size_t end = i + 1;
+        if (!mesh.mtl.empty())
+            while (end < mesh.face.size() && mesh.mtl[end] == mtl) ++end;
+        else
+            end = mesh.face.size();
+        if (mtl != texture) {
+            texture = mtl;
+            set_texture(texture, mapped);
+        }
+        fn(i, end);
+        i = end;
+    }
+}
+
+// Ends the run when a face names a point that the mesh does not have.
+void check_corners(const Mesh& mesh) {
+    if (mesh.face_top > mesh.vertices) face_index_out_of_range(mesh);
+}
+
+// An object without keywords: its brush straight from its faces, once none
+// of them names a missing point.
+void write_plain(torvell::OutFile& f, Mesh& mesh) {
+    load_later(mesh);
+    check_corners(mesh);
+    // Everything written to the main file so far is on disk before the
+    // object's brush is written.
+    f.flush();
+    const std::vector<Point3>& v = mesh.vertex;
+    torvell::opt_begin_brush(v.data(), static_cast<std::uint32_t>(v.size()), mesh.face.size(), f);
+    for_each_run(mesh, false, [&](std::size_t first, std::size_t end) {
+        torvell::opt_brush_faces(mesh.face.data() + first, end - first);
+    });
+    torvell::opt_end_brush();
+}
+
 } // namespace
 
 void write_mesh(torvell::OutFile& f, Mesh& mesh) {
@@ -92,6 +133,10 @@ void write_mesh(torvell::OutFile& f, Mesh& mesh) {
     // The tables are sized for the points the faces can use: a count that
     // claims many points costs nothing for an object of few faces.
     torvell::opt_set_vert(std::min(mesh.vertices, 3 * mesh.faces));
+    if (rd.plain) {
+        write_plain(f, mesh);
+        return;
+    }
     load_later(mesh);
     // A keyword object's mapping coordinates, one for every point its faces
     // name, as its points are.
@@ -107,25 +152,11 @@ void write_mesh(torvell::OutFile& f, Mesh& mesh) {
         // rounded at once and the faces go over in runs of one material,
         // once none of them names a missing point.
         const std::vector<Point3>& v = mesh.vertex;
-        for (const Face& face : mesh.face)
-            if (face.a >= mesh.vertices || face.b >= mesh.vertices || face.c >= mesh.vertices)
-                face_index_out_of_range(mesh);
+        check_corners(mesh);
         torvell::opt_round_vertices(v.data(), static_cast<unsigned>(v.size()));
-        const Material* texture = nullptr;
-        for (std::size_t i = 0; i < mesh.face.size();) {
-            const Material* mtl = mesh.mtl.empty() ? mesh.all_mtl : mesh.mtl[i];
-            std::size_t end = i + 1;
-            if (!mesh.mtl.empty())
-                while (end < mesh.face.size() && mesh.mtl[end] == mtl) ++end;
-            else
-                end = mesh.face.size();
-            if (mtl != texture) {
-                texture = mtl;
-                set_texture(texture, mapped);
-            }
-            torvell::opt_add_faces(v.data(), mesh.face.data() + i, end - i);
-            i = end;
-        }
+        for_each_run(mesh, mapped, [&](std::size_t first, std::size_t end) {
+            torvell::opt_add_faces(v.data(), mesh.face.data() + first, end - first);
+        });
     } else {
         const std::vector<Point3>& v = mesh.vertex;
         torvell::opt_round_vertices(v.data(), static_cast<unsigned>(v.size()));

@@ -76,6 +76,8 @@ struct Mesh {
     std::uint64_t vertex_at = 0; // file position of the points read later
     unsigned faces = 0;
     std::vector<Face> face; // the faces, unless face_later
+    // One more than the highest corner number in `face` (0 without faces).
+    unsigned face_top = 0;
     bool face_later = false;
     std::uint64_t face_at = 0;
     // Each face's material; empty when every face has `all_mtl`.

@@ -27,6 +27,21 @@ using torvell::or_abort;
 // Records are taken from the buffer this many at a time.
 constexpr std::size_t kBlock = 4096;
 
+// Decodes n face records at q into `out` and returns the highest corner
+// number among them (0 for none).
+unsigned decode_faces(Face* out, const unsigned char* q, std::size_t n) {
+    unsigned top = 0;
+    for (std::size_t j = 0; j < n; ++j, q += 8) {
+        Face& f = out[j];
+        f.a = get16(q);
+        f.b = get16(q + 2);
+        f.c = get16(q + 4);
+        // q + 6: the face's flags, not kept
+        top = std::max({top, unsigned{f.a}, unsigned{f.b}, unsigned{f.c}});
+    }
+    return top;
+}
+
 // The position the stream keeps buffered for the current mesh: the first
 // record it reads later, or the first group number still to apply.
 void update_pin() {
@@ -49,6 +64,7 @@ void create_mesh(const char* name) {
     m.vertex_later = false;
     m.faces = 0;
     m.face.clear();
+    m.face_top = 0;
     m.face_later = false;
     m.mtl.clear();
     m.all_mtl = nullptr;
@@ -69,6 +85,7 @@ void free_mesh_data(Mesh& m) {
     m.vertex.clear();
     m.vertex_later = false;
     m.face.clear();
+    m.face_top = 0;
     m.face_later = false;
     m.mtl.clear();
     m.uv.clear();
@@ -163,6 +180,7 @@ void parse_face_array(const Chunk* mainchunk) {
         // face takes the default material.
         if (available(at, end) < end) unexpected_eof();
         m.face.clear();
+        m.face_top = 0;
         m.mtl.clear();
         m.face_later = true;
         m.face_at = at;
@@ -175,18 +193,14 @@ void parse_face_array(const Chunk* mainchunk) {
         m.face.resize(n);
         m.mtl.assign(n, nullptr);
     });
+    unsigned top = 0;
     for (std::size_t i = 0; i < n;) {
         std::size_t k = std::min<std::size_t>(n - i, kBlock);
         const unsigned char* q = need(8 * k);
-        for (std::size_t j = 0; j < k; ++j, q += 8) {
-            Face& f = m.face[i + j];
-            f.a = get16(q);
-            f.b = get16(q + 2);
-            f.c = get16(q + 4);
-            // q + 6: the face's flags, not kept
-        }
+        top = std::max(top, decode_faces(m.face.data() + i, q, k));
         i += k;
     }
+    m.face_top = n > 0 ? top + 1 : 0;
     update_pin();
     or_abort("Out of memory allocating mesh", [&] { rd.groups.start(n, &m.mtl); });
     walk(*mainchunk, [](const Chunk& sub) {
@@ -236,23 +250,14 @@ void load_later(Mesh& m) {
     if (m.face_later) {
         or_abort("Out of memory allocating mesh", [&] { m.face.resize(m.faces); });
         const unsigned char* q = view(m.face_at, 8 * std::size_t{m.faces});
-        for (Face& face : m.face) {
-            face.a = get16(q);
-            face.b = get16(q + 2);
-            face.c = get16(q + 4);
-            q += 8;
-        }
+        unsigned top = decode_faces(m.face.data(), q, m.faces);
+        m.face_top = m.faces > 0 ? top + 1 : 0;
         m.face_later = false;
     }
     if (m.vertex_later) {
         // Only the points that faces use are decoded, so a long array that
         // few faces use costs little.
-        unsigned used = 0;
-        for (const Face& face : m.face) {
-            unsigned top = std::max({face.a, face.b, face.c}) + 1u;
-            if (top > used) used = top;
-        }
-        if (used > m.vertices) used = m.vertices;
+        unsigned used = std::min(m.face_top, m.vertices);
         or_abort("Out of memory allocating mesh", [&] { m.vertex.resize(used); });
         const unsigned char* q = view(m.vertex_at, 12 * std::size_t{used});
         if constexpr (std::endian::native == std::endian::little) {
@@ -282,7 +287,9 @@ void parse_named_object(const Chunk* mainchunk) {
     torvell::copy_name(rd.given_name, read_string());
     torvell::copy_name(rd.obj_name, rd.given_name);
     torvell::cleanup_name(rd.obj_name);
-    rd.keyword = modes::mode_from_name(rd.given_name).kind != modes::Kind::none;
+    const modes::Mode mode = modes::mode_from_name(rd.given_name);
+    rd.keyword = mode.kind != modes::Kind::none;
+    rd.plain = !rd.keyword && mode.entity == modes::Entity::world;
     rd.have_mesh = false;
     walk(*mainchunk, [](const Chunk& sub) {
         switch (sub.tag) {

@@ -23,6 +23,9 @@ struct Reader {
     // The name holds a modelling keyword: the object's mapping coordinates
     // are read for its textures.
     bool keyword = false;
+    // The name holds no keyword at all: the object is converted the
+    // default way, its brush written straight from its faces.
+    bool plain = false;
     // The mesh of the named object being walked, valid while have_mesh.
     Mesh mesh;
     bool have_mesh = false;

@@ -12,6 +12,7 @@
 #include "texel/texel.h"
 #include "torvell/abort.h"
 #include "torvell/outfile.h"
+#include "torvell/plane.h"
 #include "torvell/state.h"
 #include "vect/vect.h"
 
@@ -22,65 +23,8 @@ namespace {
 constexpr std::string_view kWorldOpening = "{\n\"classname\" \"worldspawn\"\n"
                                            "\"wad\" \"gfx\\medieval.wad\"\n";
 
-char* print_point(char* p, const float* v) {
-    return vect::vect_print(p, v, opt.dec_point, ',');
-}
-char* print_point(char* p, const std::int64_t* v) {
-    p = vect::format_whole(p, static_cast<double>(v[0]));
-    p = append(p, ", ");
-    p = vect::format_whole(p, static_cast<double>(v[1]));
-    p = append(p, ", ");
-    return vect::format_whole(p, static_cast<double>(v[2]));
-}
-
-// A vtable point with the place that keeps its text. A text printed now
-// is kept only after the plane is composed: read back at once, the bytes
-// just stored one or two at a time would stall the copy.
-struct CachedPoint {
-    const float* v;
-    char* text;
-    std::uint8_t* len;
-    mutable const char* fresh = nullptr;
-    mutable std::uint8_t fresh_len = 0;
-
-    void keep() const {
-        if (fresh == nullptr) return;
-        std::memcpy(text, fresh, sizeof(ObjectTables::PointText)); // within the room reserved
-        *len = fresh_len;
-    }
-};
-char* print_point(char* p, const CachedPoint* c) {
-    if (*c->len == 0) {
-        char* end = print_point(p, c->v);
-        auto n = static_cast<std::size_t>(end - p);
-        if (n <= sizeof(ObjectTables::PointText)) {
-            c->fresh = p;
-            c->fresh_len = static_cast<std::uint8_t>(n);
-        }
-        return end;
-    }
-    std::memcpy(p, c->text, sizeof(ObjectTables::PointText));
-    return p + *c->len;
-}
-
-// "\t\n( a ) ( b ) ( c ) TEXTURE 0 0 0 1.0 1.0": one plane, the same text
-// for the corners of a triangle and for the whole-number points of a mode.
-// The texture is a name, or the prepared end of the line that holds it.
-std::size_t tail_room(const std::string& texture) {
-    return texture.size() + 32;
-}
-char* put_tail(char* p, const std::string& texture) {
-    p = append(p, " ) ");
-    p = append(p, texture);
-    return append(p, " 0 0 0 1.0 1.0");
-}
-std::size_t tail_room(const ObjectTables::PlaneTail&) {
-    return sizeof(ObjectTables::PlaneTail::text);
-}
-char* put_tail(char* p, const ObjectTables::PlaneTail& tail) {
-    std::memcpy(p, tail.text, sizeof tail.text);
-    return p + tail.len;
-}
+using torvell::put_tail;
+using torvell::tail_room;
 
 // The end of an aligned plane: " ) TEXTURE sx sy rot scx scy".
 struct AlignedTail {
@@ -94,18 +38,6 @@ char* put_tail(char* p, const AlignedTail& tail) {
     p = append(p, " ) ");
     p = append(p, tail.texture);
     return texel::print_align(p, tail.align);
-}
-
-template <class T, class Texture>
-void write_plane(OutFile& f, const T* a, const T* b, const T* c, const Texture& texture) {
-    char* p = f.reserve(3 * vect::kMaxPoint + tail_room(texture));
-    p = append(p, "\t\n( ");
-    p = print_point(p, a);
-    p = append(p, " ) ( ");
-    p = print_point(p, b);
-    p = append(p, " ) ( ");
-    p = print_point(p, c);
-    f.commit(put_tail(p, texture));
 }
 
 // The line ends of the object's textures.

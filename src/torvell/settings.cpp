@@ -47,13 +47,20 @@ void opt_set_vert(unsigned vert) {
     ObjectTables& t = opt.obj;
     t.mapping = nullptr;
     t.face_map.clear();
+    // vmap and the rounded points are set up when a face first needs them.
+    t.vmap_size = vert;
+    t.vmap_stale = true;
+}
+
+void set_up_vmap(ObjectTables& t) {
     or_abort("Insufficient memory for vertices.", [&] {
-        t.vmap.assign(vert, kNone);
-        if (t.rounded_size < vert) {
-            t.rounded = std::make_unique_for_overwrite<Vertex[]>(vert);
-            t.rounded_size = vert;
+        t.vmap.assign(t.vmap_size, kNone);
+        if (t.rounded_size < t.vmap_size) {
+            t.rounded = std::make_unique_for_overwrite<Vertex[]>(t.vmap_size);
+            t.rounded_size = t.vmap_size;
         }
     });
+    t.vmap_stale = false;
 }
 
 namespace {

@@ -61,6 +61,11 @@ struct ObjectTables {
     std::vector<std::uint32_t> vmap;
     std::unique_ptr<Vertex[]> rounded;
     std::size_t rounded_size = 0;
+    // opt_set_vert's size for vmap and `rounded`, applied when the tables
+    // first need them: an object whose faces never reach them (the default
+    // brush, or a face array that comes out empty) does not clear them.
+    std::size_t vmap_size = 0;
+    bool vmap_stale = false;
     std::vector<std::string> ttable;
     // The image size of each ttable entry, for texture alignment; 0 x 0
     // where none was given. May be shorter than ttable.
@@ -99,6 +104,37 @@ struct ObjectTables {
     std::vector<FaceMapping> face_map;
 };
 
+// The default brush of a mesh written straight from its faces
+// (mesh_brush.cpp), for one mesh at a time; the arrays keep their capacity.
+struct PlainMesh {
+    const Vertex* points = nullptr;
+    std::uint32_t count = 0;
+    // The mesh's points rounded for the degenerate test, each at its first
+    // face unless `dense` had them all rounded at the start.
+    std::unique_ptr<Vertex[]> rounded;
+    std::size_t rounded_size = 0;
+    bool dense = false;
+    // Per point: flags (rounded yet, a zero coordinate, its text's point
+    // found) and, for a point with a zero coordinate, the first point equal
+    // to it among the kept faces' corners, whose text the brush prints.
+    std::vector<std::uint8_t> state;
+    std::vector<std::uint32_t> source;
+    bool zeros = false; // some point may have a zero coordinate
+    // The points with a zero coordinate met so far, by value: an
+    // open-addressed table of zero_mask + 1 slots, zero_count of them used.
+    std::vector<Slot> zero_slots;
+    std::uint32_t zero_mask = 0;
+    std::uint32_t zero_count = 0;
+    // Texts of the points kept (in opt.obj.ptext) where points are in many
+    // planes.
+    bool cache = false;
+    // The line end of the texture of the faces being written.
+    ObjectTables::PlaneTail tail{};
+    // The brush's file once its first face is kept, and the main file.
+    OutFile* file = nullptr;
+    OutFile* main_file = nullptr;
+};
+
 struct Optimizer {
     int out_format = 0;
     int dec_point = 0;
@@ -123,12 +159,20 @@ struct Optimizer {
     std::vector<modes::Face> faces;
     modes::Built built;
     std::vector<std::uint8_t> counted; // faces whose alignment is counted
+    PlainMesh plain;
 };
 
 extern Optimizer opt;
 
 // Releases the object's tables once its brushes are written (tables.cpp).
 void cleanup_object();
+
+// Sizes vmap and the rounded points as opt_set_vert asked (settings.cpp);
+// the per-face paths call prepare_vmap before they use them.
+void set_up_vmap(ObjectTables& t);
+inline void prepare_vmap(ObjectTables& t) {
+    if (t.vmap_stale) set_up_vmap(t);
+}
 
 // The brush writer (brush.cpp). begin_object opens what the object's
 // brushes go into and returns its file: the include file, after the

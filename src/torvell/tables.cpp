@@ -114,6 +114,7 @@ void opt_set_texture_size(std::uint32_t width, std::uint32_t height) {
 
 void opt_round_vertices(const Vertex* points, unsigned n) {
     ObjectTables& t = opt.obj;
+    prepare_vmap(t);
     if (n > t.vmap.size()) n = static_cast<unsigned>(t.vmap.size());
     unsigned i = 0;
 #if defined(__SSE2__) || defined(_M_X64)
@@ -161,6 +162,7 @@ int opt_add_tri(float ax, float ay, float az, float bx, float by, float bz, floa
 
 int opt_add_face(const float* a, const float* b, const float* c, unsigned ia, unsigned ib,
                  unsigned ic) {
+    prepare_vmap(opt.obj);
     float sa[3], sb[3], sc[3];
     if (degenerate_rounded(rounded_point(a, ia, sa), rounded_point(b, ib, sb),
                            rounded_point(c, ic, sc))) {
@@ -178,6 +180,7 @@ int opt_add_face(const float* a, const float* b, const float* c, unsigned ia, un
 
 void opt_add_faces(const Vertex* points, const Corners* faces, std::size_t count) {
     ObjectTables& t = opt.obj;
+    prepare_vmap(t);
     for (std::size_t k = 0; k < count; ++k) {
         const Corners& f = faces[k];
         const std::uint32_t i0 = f.a, i1 = f.c, i2 = f.b;

@@ -74,6 +74,21 @@ int opt_add_face(const float* a, const float* b, const float* c, unsigned ia, un
 // with corners a, c, b (the scene file winds its faces the other way), every
 // vertex number below the number of points.
 void opt_add_faces(const Vertex* points, const Corners* faces, std::size_t count);
+// The default conversion of a mesh object whose name holds no keyword,
+// without the tables: each face goes through the degenerate test and, as
+// the plane toggle picks it, straight into the object's brush, whose text
+// comes out byte for byte as opt_add_faces and opt_write_file write it.
+// opt_begin_brush takes the mesh's points (every point its faces name,
+// `faces` the number of its faces), then each run of faces of one material
+// goes to opt_brush_faces after opt_set_texture; opt_end_brush closes the
+// brush (if a face was kept) and the object; the main file takes nothing.
+void opt_begin_brush(const Vertex* points, std::uint32_t count, std::size_t faces,
+                     OutFile& main_file);
+// Faces with corners a, c, b, as opt_add_faces takes them, every vertex
+// number below `count`.
+void opt_brush_faces(const Corners* faces, std::size_t count);
+void opt_end_brush();
+
 // Appends the object's brush to the include file (if it has a triangle)
 // and releases the object's tables. A modelling keyword in given_name (the
 // object's name as the scene file holds it) chooses the brushes of that

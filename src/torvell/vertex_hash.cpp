@@ -29,24 +29,6 @@ std::uint16_t hash_part(float v, double factor) {
 // into one bucket.
 constexpr std::uint32_t kLongChain = 32;
 
-// Hash for the larger tables: the coordinates' bits, with -0 taken as +0 so
-// that equal points agree.
-std::uint32_t point_hash(float x, float y, float z) {
-    std::uint64_t a = std::bit_cast<std::uint32_t>(x + 0.0f);
-    std::uint64_t b = std::bit_cast<std::uint32_t>(y + 0.0f);
-    std::uint64_t c = std::bit_cast<std::uint32_t>(z + 0.0f);
-    // Coordinates on a grid share their low mantissa bits, so the words are
-    // combined and then mixed through every bit (the 64-bit finalizer of
-    // MurmurHash3), after the run's seed.
-    std::uint64_t h = ((a | b << 32) ^ (c * 0x9E3779B97F4A7C15ull)) ^ hash_seed();
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    h *= 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 33;
-    return static_cast<std::uint32_t>(h);
-}
-
 // Puts vtable entry i into the hash.
 void hash_insert(ObjectTables& t, std::uint32_t i) {
     const float* v = t.vtable[i].v;
@@ -66,6 +48,22 @@ void hash_insert(ObjectTables& t, std::uint32_t i) {
 }
 
 } // namespace
+
+std::uint32_t point_hash(float x, float y, float z) {
+    std::uint64_t a = std::bit_cast<std::uint32_t>(x + 0.0f);
+    std::uint64_t b = std::bit_cast<std::uint32_t>(y + 0.0f);
+    std::uint64_t c = std::bit_cast<std::uint32_t>(z + 0.0f);
+    // Coordinates on a grid share their low mantissa bits, so the words are
+    // combined and then mixed through every bit (the 64-bit finalizer of
+    // MurmurHash3), after the run's seed.
+    std::uint64_t h = ((a | b << 32) ^ (c * 0x9E3779B97F4A7C15ull)) ^ hash_seed();
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return static_cast<std::uint32_t>(h);
+}
 
 void size_hash(ObjectTables& t, std::size_t expected) {
     if (expected <= kSmallBuckets) {

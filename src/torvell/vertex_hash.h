@@ -19,6 +19,11 @@ inline bool not_a_number(const float* v) {
     return v[0] != v[0] || v[1] != v[1] || v[2] != v[2];
 }
 
+// Hash of a point for the open-addressed tables: the coordinates' bits,
+// with -0 taken as +0 so that equal points agree, mixed after the run's
+// seed.
+std::uint32_t point_hash(float x, float y, float z);
+
 // Sizes the hash for `expected` vertices and enters the table's points.
 // Small objects use the 1000 buckets of the classic function, chained
 // through `chain`; larger ones an open-addressed table of at least twice
