@@ -4,7 +4,7 @@
 //   bench_gen boxes  FILE [--scale F] [--objects N] [--lights N]
 //   bench_gen meshes FILE [--scale F] [--objects N]
 //   bench_gen mixed  FILE [--scale F] [--objects N]
-//   bench_gen points|faces|groups|objects|nans|materials FILE [--scale F] [--mb M]
+//   bench_gen points|faces|groups|objects|over|nans|materials FILE [--scale F] [--mb M]
 //   bench_gen arcade|ring|dents|cavity|hollow FILE [--scale F] [--faces N]
 //   bench_gen terrain|bumps|tiled FILE [--name NAME]
 //
@@ -25,6 +25,11 @@
 //          and 11-byte material groups, each claiming 65,534 face numbers.
 // objects: cubes, each with a point array claiming 65,535 points whose
 //          first ones are in the chunk after it.
+// over:    objects of 64 bytes, all alike, whose point and face arrays claim
+//          65,535 points and 13,312 faces: both run over the objects after
+//          them, so each object's points are those of the one before it,
+//          and every face comes out degenerate (the points its corners name
+//          round to zero, or two corners are one point). No brush at all.
 // nans:    meshes of 65,535 points that are not a number, each with a zero
 //          coordinate, in faces of three of them (1.3 MB each): points of
 //          one bit pattern that equal nothing.
@@ -661,6 +666,28 @@ void cube_faces(Buf& b, unsigned offset) {
 
 constexpr std::size_t kPointRun = 12 * 65535; // what a full point claim reads
 
+// One object of the "over" shape, 64 bytes: a named object "over" whose
+// mesh holds an empty chunk nobody reads (which sets where the points fall
+// against the chunk headers), a point array claiming 65,535 points and a
+// face array claiming 13,312 faces (0x3400), both with none of them, and a
+// chunk of zeros nobody reads. Read as points, the bytes of such objects
+// give either tiny values, which round to zero, or, where a point count's
+// 0xFFFF falls, a point that is not a number; read as faces, each names
+// two corners of one point or only points that round to zero.
+void over_object(Buf& b) {
+    std::size_t obj = b.open(Tag::named_object);
+    b.str("over");
+    std::size_t tri = b.open(Tag::n_tri_object);
+    b.close(b.open(Tag{0x4199}));
+    claim(b, Tag::point_array, 65535);
+    claim(b, Tag::face_array, 13312);
+    std::size_t pad = b.open(Tag{0x4199});
+    for (int i = 0; i < 19; ++i) b.u8(0);
+    b.close(pad);
+    b.close(tri);
+    b.close(obj);
+}
+
 Stats gen_slow(SceneFile& out, const Options& o) {
     Stats st;
     double mb = o.mb > 0 ? o.mb : 10.0 * o.scale;
@@ -749,6 +776,17 @@ Stats gen_slow(SceneFile& out, const Options& o) {
         zero_pad(out, 131072);
         st.objects = st.meshes = st.brushes = 1;
         st.triangles = 12;
+    } else if (o.kind == "over") {
+        for (std::uint64_t i = count(kPointRun, 64); i > 0; --i) {
+            b.clear();
+            over_object(b);
+            out.put(b);
+            ++st.objects;
+            ++st.meshes;
+        }
+        // Zeros for the last objects' records: a chunk of 0xC0000 bytes,
+        // whose header, read as a face, names points that round to zero.
+        zero_pad(out, 0xC0000 - 6);
     } else if (o.kind == "nans") {
         Mesh m;
         m.v.assign(65535, Vec3{0, std::numeric_limits<float>::quiet_NaN(), 0});
@@ -928,12 +966,12 @@ Stats gen_mode_shape(SceneFile& out, const Options& o) {
 }
 
 [[noreturn]] void usage() {
-    std::fputs(
-        "usage: bench_gen boxes|meshes|mixed FILE [--scale F] [--objects N] [--lights N]\n"
-        "       bench_gen points|faces|groups|objects|nans|materials FILE [--scale F] [--mb M]\n"
-        "       bench_gen arcade|ring|dents|cavity|hollow FILE [--scale F] [--faces N]\n"
-        "       bench_gen terrain|bumps|tiled FILE [--name NAME]\n",
-        stderr);
+    std::fputs("usage: bench_gen boxes|meshes|mixed FILE [--scale F] [--objects N] [--lights N]\n"
+               "       bench_gen points|faces|groups|objects|over|nans|materials FILE [--scale F] "
+               "[--mb M]\n"
+               "       bench_gen arcade|ring|dents|cavity|hollow FILE [--scale F] [--faces N]\n"
+               "       bench_gen terrain|bumps|tiled FILE [--name NAME]\n",
+               stderr);
     std::exit(2);
 }
 
@@ -986,7 +1024,7 @@ int main(int argc, char** argv) {
     else if (o.kind == "mixed")
         st = gen_mixed(out, o);
     else if (o.kind == "points" || o.kind == "faces" || o.kind == "groups" || o.kind == "objects" ||
-             o.kind == "nans" || o.kind == "materials")
+             o.kind == "over" || o.kind == "nans" || o.kind == "materials")
         st = gen_slow(out, o);
     else if (is_solid_shape(o.kind))
         st = gen_solid(out, o);

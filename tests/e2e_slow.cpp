@@ -190,6 +190,103 @@ Bytes many_materials(std::uint16_t n) {
     return scene(named("Strip", trimesh(fx::points(v), fx::faces(chain_faces(n), groups))));
 }
 
+// Objects of 64 bytes, as the benchmark's "over" shape has them, whose
+// point and face arrays claim 65,535 points and `faces` faces, with none of
+// them in their chunks: both run over the objects after them, then over
+// `zone` (a chunk nobody reads) and zeros for the last claims. Objects of
+// the same name are alike, so that each one's points are the one before's.
+// Read as points, the objects' own bytes round to zero or are not a number
+// where a point count's 0xFFFF falls; read as faces, they name two corners
+// of one point or points that round to zero: alone, every face comes out
+// degenerate.
+Bytes over_objects(const std::vector<std::string>& names, std::uint16_t faces, const Bytes& zone,
+                   std::size_t size = 64) {
+    Bytes objects;
+    for (const std::string& name : names) {
+        Bytes o = named(name, trimesh(chunk(Tag{0x4199}, ""), claim(Tag::point_array, 65535),
+                                      claim(Tag::face_array, faces),
+                                      chunk(Tag{0x4199}, Bytes(size - 45, '\0'))));
+        EXPECT_EQ(o.size(), size) << "each name has four letters";
+        objects += o;
+    }
+    return scene(objects, chunk(Tag{0x4199}, zone), zeros(12 * 65535));
+}
+
+// The same objects with the claimed records in their own chunks: each
+// object's faces as it reads them, its points those the faces name,
+// numbered in the order the faces name them (which changes no text).
+Bytes over_plain(const Bytes& slow, const std::vector<std::string>& names, std::uint16_t faces,
+                 std::size_t size = 64) {
+    const std::size_t first = slow.find(fx::u16(kaldor::raw(Tag::named_object)) +
+                                        fx::u32(static_cast<std::uint32_t>(size)));
+    Bytes objects;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const std::size_t at = first + size * k;
+        const std::size_t point_at = slow.find(claim(Tag::point_array, 65535), at) + 8;
+        const std::size_t face_at = slow.find(claim(Tag::face_array, faces), at) + 8;
+        std::vector<int> number(65536, -1);
+        Bytes points, records;
+        std::uint16_t count = 0;
+        for (std::size_t j = 0; j < faces; ++j) {
+            for (std::size_t c = 0; c < 3; ++c) {
+                const std::size_t q = face_at + 8 * j + 2 * c;
+                const unsigned i = static_cast<unsigned char>(slow[q]) |
+                                   static_cast<unsigned>(static_cast<unsigned char>(slow[q + 1]))
+                                       << 8;
+                // Point 65,535 is missing: here too.
+                if (i == 65535) {
+                    records += fx::u16(0xFFFF);
+                    continue;
+                }
+                if (number[i] < 0) {
+                    number[i] = count++;
+                    points += slow.substr(point_at + 12 * std::size_t{i}, 12);
+                }
+                records += fx::u16(static_cast<std::uint16_t>(number[i]));
+            }
+            records += fx::u16(7);
+        }
+        objects += named(names[k], trimesh(chunk(Tag::point_array, fx::u16(count) + points),
+                                           chunk(Tag::face_array, fx::u16(faces) + records)));
+    }
+    return scene(objects);
+}
+
+// 400,000 zeros, but for a point that is not a number where object k of
+// `names` (alike objects of 600 faces) has the first point that its faces
+// over the objects name: the objects before it have zeros there.
+Bytes bumped_zone(const std::vector<std::string>& names, std::size_t k) {
+    Bytes zone(400000, '\0');
+    const Bytes slow = over_objects(names, 600, zone);
+    const std::size_t body = slow.find(zone);
+    const std::size_t at =
+        slow.find(fx::u16(kaldor::raw(Tag::named_object)) + fx::u32(64)) + 64 * k;
+    const std::size_t point_at = slow.find(claim(Tag::point_array, 65535), at) + 8;
+    const std::size_t face_at = slow.find(claim(Tag::face_array, 600), at) + 8;
+    for (std::size_t q = face_at; q + 8 <= body; q += 8) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            const unsigned i =
+                static_cast<unsigned char>(slow[q + 2 * c]) |
+                static_cast<unsigned>(static_cast<unsigned char>(slow[q + 2 * c + 1])) << 8;
+            const std::size_t p = point_at + 12 * std::size_t{i};
+            if (p >= body && p + 12 <= body + zone.size()) {
+                zone.replace(p - body, 4, fx::u32(0x7FC00000u));
+                return zone;
+            }
+        }
+    }
+    ADD_FAILURE() << "no point of the zone named";
+    return zone;
+}
+
+// A zone of n bytes repeating `pattern`.
+Bytes pattern(const Bytes& pattern, std::size_t n) {
+    Bytes b;
+    while (b.size() < n) b += pattern;
+    b.resize(n);
+    return b;
+}
+
 struct Result {
     int code;
     std::string out;
@@ -300,6 +397,79 @@ TEST(SlowShapes, ErrorsComeInFileOrder) {
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.out, e2e::failed(row.message));
     }
+}
+
+// Face arrays that run over the objects after them: an object whose
+// points are the one before's tests only the faces that one did not, and
+// each converts exactly as it does with its records in its own chunks.
+TEST(SlowShapes, FaceClaimsOverTheObjectsAfterThem) {
+    const std::vector<std::string> alike(40, "over");
+    std::vector<std::string> unlike;
+    for (int i = 0; i < 40; ++i) unlike.push_back(i % 5 == 3 ? "ovEr" : "over");
+    std::vector<std::string> numbered;
+    for (int i = 100; i < 140; ++i) numbered.push_back("o" + std::to_string(i));
+    // Zeros, then bytes 7F 00 00 C0 repeated. Each object's faces reach the
+    // zeros, which name point 0, a point that rounds to zero; the later
+    // objects' faces reach the repeated bytes too, which, as these objects
+    // lie against the zone, read as faces (0, 0x7FC0, 0) whose point 0x7FC0
+    // is 0x7FC00000, not a number: a face that does not come out
+    // degenerate.
+    const Bytes nan_zone = Bytes(3000, '\0') + pattern(fx::u32(0xC000007Fu), 400000);
+    struct Row {
+        const char* label;
+        std::vector<std::string> names;
+        std::uint16_t faces;
+        Bytes zone;
+        bool brushes; // whether some object writes a brush
+        std::size_t size = 64;
+    };
+    const Row rows[] = {
+        {"alike objects, all faces degenerate", alike, 600, "", false},
+        {"faces that reach a zone of points that are not a number", alike, 600, nan_zone, true},
+        {"every fifth object unlike the others", unlike, 600, nan_zone, true},
+        {"a point that one object's faces name, not the one before's", alike, 600,
+         bumped_zone(alike, 20), true},
+        {"objects of 60 bytes, whose faces name the point count of the object after", alike, 600,
+         nan_zone, false, 60},
+        {"objects of names of their own", numbered, 600, nan_zone, true},
+        {"faces that run over the next object only, the last one's over the zone's header", alike,
+         9, nan_zone, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const Bytes slow = over_objects(row.names, row.faces, row.zone, row.size);
+        Result r = convert(slow);
+        Result plain = convert(over_plain(slow, row.names, row.faces, row.size));
+        EXPECT_EQ(r.code, plain.code);
+        EXPECT_EQ(r.out, plain.out);
+        EXPECT_EQ(r.ent, plain.ent);
+        EXPECT_TRUE(r.map == plain.map)
+            << r.map.size() << " bytes, " << plain.map.size() << " bytes as in their own chunks";
+        EXPECT_EQ(r.map.find("{\t") != std::string::npos, row.brushes);
+    }
+}
+
+// A face of the zone that names a missing point ends the run at the first
+// object whose faces reach it, however many alike objects before it tested
+// the bytes up to it.
+TEST(SlowShapes, FaceClaimsOverObjectsReachAMissingPoint) {
+    std::vector<std::string> names(40, "over");
+    const Bytes zone = Bytes(3000, '\0') + pattern(fx::u16(0xFFFF), 16);
+    const Bytes slow = over_objects(names, 600, zone);
+    // The first object whose faces name point 65,535.
+    const std::size_t first = slow.find(fx::u16(kaldor::raw(Tag::named_object)) + fx::u32(64));
+    std::size_t failing = names.size();
+    for (std::size_t k = 0; k < names.size() && failing == names.size(); ++k) {
+        const std::size_t face_at = slow.find(claim(Tag::face_array, 600), first + 64 * k) + 8;
+        for (std::size_t j = 0; j < 600 * 4; ++j)
+            if (j % 4 != 3 && slow.compare(face_at + 2 * j, 2, "\xFF\xFF") == 0) failing = k;
+    }
+    ASSERT_GT(failing, 5u);
+    ASSERT_LT(failing, names.size());
+    names[failing] = "FAIL";
+    Result r = convert(over_objects(names, 600, zone));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, e2e::failed("Error: Face index out of range in object FAIL"));
 }
 
 // About 1 MB of each shape. Re-reading each claim would take minutes (a

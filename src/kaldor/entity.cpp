@@ -113,6 +113,13 @@ void check_corners(const Mesh& mesh) {
 // An object without keywords: its brush straight from its faces, once none
 // of them names a missing point.
 void write_plain(torvell::OutFile& f, Mesh& mesh) {
+    if (mesh.face_later && rd.later.all_degenerate(mesh)) {
+        // No face is kept, so the brush is not begun; the faces' material
+        // is set as the faces would set it.
+        if (mesh.faces > 0) set_texture(mesh.all_mtl, false);
+        f.flush();
+        return;
+    }
     load_later(mesh);
     check_corners(mesh);
     // Everything written to the main file so far is on disk before the

@@ -7,6 +7,7 @@
 #include "kaldor/chunk.h"
 #include "kaldor/groups.h"
 #include "kaldor/kaldor.h"
+#include "kaldor/later.h"
 #include "torvell/outfile.h"
 
 namespace kaldor {
@@ -30,6 +31,8 @@ struct Reader {
     Mesh mesh;
     bool have_mesh = false;
     Groups groups;
+    // Face arrays that run past their chunk, as far as they were tested.
+    LaterFaces later;
     // The latest light's values.
     Vector pos = {};
     Colour col = Black;

@@ -6,6 +6,7 @@
 #include "torvell/degenerate.h"
 #include "torvell/inspect.h"
 #include "torvell/state.h"
+#include "torvell/torvell.h"
 
 namespace torvell {
 
@@ -37,6 +38,14 @@ bool clearly_not_degenerate(float ax, float ay, float az, float bx, float by, fl
 }
 
 } // namespace
+
+void opt_round_point(float* rounded, const float* point) {
+    round_point(rounded, point);
+}
+
+bool opt_degenerate_rounded(const float* a, const float* b, const float* c) {
+    return degenerate_rounded(a, b, c);
+}
 
 int degen_tri(float ax, float ay, float az, float bx, float by, float bz, float cx, float cy,
               float cz) {

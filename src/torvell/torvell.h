@@ -50,6 +50,12 @@ void opt_set_mapping(const Mapping* uv);
 // unaligned.
 void opt_set_texture_size(std::uint32_t width, std::uint32_t height);
 
+// The degenerate test in its two steps, for faces tested without being
+// added: a point rounded to the decimal places, and whether the face of
+// rounded corners a, b, c is degenerate (opt_add_faces drops it).
+void opt_round_point(float* rounded, const float* point);
+bool opt_degenerate_rounded(const float* a, const float* b, const float* c);
+
 // Fixes the main and include file names (the include name is the main name
 // with extension "map" unless inc_name is given) and refuses equal names,
 // ignoring ASCII letter case. Touches no file.
