@@ -2,9 +2,20 @@
 # Benchmarks brennik on three generated scenes against the I/O floor and
 # against lib3ds and assimp where they are installed, checks that peak
 # memory does not grow with the object count, times the slow shapes
-# (counts that claim far more records than their chunks hold, points that
+# (counts that claim far more records than their chunks hold, among them
+# small objects whose faces run over the objects after them, points that
 # are not a number, a material for every face) at two sizes, and times
 # solid mode on closed meshes of 2,000 to 20,000 faces.
+#
+# The I/O floor of a scene is what reading the scene and writing its
+# outputs cost without converting anything: `cat SCENE >/dev/null`, then
+# `dd` writing two files of the outputs' sizes from /dev/zero in 256 KiB
+# blocks. brennik, the floor, lib3ds's load (bench/lib3ds_load.c) and
+# assimp's import (`assimp info -r -s`) run in turn, round after round
+# (pairs interleaved, after one warm-up round), so that load on the machine
+# falls on all of them alike; their medians and the medians of the
+# per-round ratios to brennik are reported with the load average when the
+# rounds ran.
 #
 #   bench/run.sh [--build DIR] [--runs N] [--scale F | --tiny] [--compare BIN]...
 #                [--strict] [--keep]
@@ -19,12 +30,14 @@
 # --strict       exit with 1 when a target is missed
 # --keep         keep the scenes and outputs in the work directory
 #
-# Times are medians of the runs (hyperfine, or a timing loop without it);
-# peak memory is the maximum resident set size of a few separate runs
+# Other times are medians of the runs (hyperfine, or a timing loop without
+# it); peak memory is the maximum resident set size of a few separate runs
 # (GNU time). The solid-mode rows, some of which run for seconds, take at
 # most 3 timed runs and one for the peak. The script fails if a conversion fails, if an output does not
 # hold what the scene generator says it must, or if a comparison differs.
 set -euo pipefail
+# EPOCHREALTIME and awk's numbers with a decimal point.
+export LC_ALL=C
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build="$repo/build/release"
@@ -120,6 +133,56 @@ median() {
     fi
 }
 
+# paired ROUNDS NAME=COMMAND...: runs the commands in turn, round after round,
+# ROUNDS rounds after a warm-up round, each by the shell with its output
+# discarded. Sets pair_t[NAME] to each command's median wall time in seconds
+# and pair_r[NAME] to the median, over the rounds, of its time divided by the
+# first command's time in the same round (pair_inv[NAME] to that of the
+# first command's time divided by its); pair_load to the load average after
+# the rounds. A failing run fails the benchmark.
+declare -A pair_t pair_r pair_inv
+pair_load=""
+paired() {
+    local rounds=$1 r i t0 t1 a
+    shift
+    local names=() cmds=()
+    for a in "$@"; do
+        names+=("${a%%=*}")
+        cmds+=("${a#*=}")
+    done
+    : >"$work/pairs"
+    for ((r = 0; r <= rounds; r++)); do
+        for ((i = 0; i < ${#cmds[@]}; i++)); do
+            t0=$EPOCHREALTIME
+            eval "${cmds[i]}" >/dev/null 2>&1 || die "${names[i]} failed"
+            t1=$EPOCHREALTIME
+            [ "$r" = 0 ] || echo "$r $i $t0 $t1" >>"$work/pairs"
+        done
+    done
+    pair_load=$(cut -d" " -f1-3 /proc/loadavg)
+    while read -r i t r v; do
+        pair_t[${names[i]}]=$t
+        pair_r[${names[i]}]=$r
+        pair_inv[${names[i]}]=$v
+    done < <(awk -v n="${#cmds[@]}" '
+        function median(v, k,    j, m, t) {
+            for (j = 2; j <= k; j++)
+                for (m = j; m > 1 && v[m - 1] > v[m]; m--) { t = v[m]; v[m] = v[m - 1]; v[m - 1] = t }
+            return k % 2 ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2
+        }
+        { d[$1, $2] = $4 - $3; if ($1 > rounds) rounds = $1 }
+        END {
+            for (i = 0; i < n; i++) {
+                for (r = 1; r <= rounds; r++) {
+                    t[r] = d[r, i]
+                    q[r] = d[r, 0] > 0 ? d[r, i] / d[r, 0] : 0
+                    u[r] = d[r, i] > 0 ? d[r, 0] / d[r, i] : 0
+                }
+                printf "%d %.6f %.4f %.4f\n", i, median(t, rounds), median(q, rounds), median(u, rounds)
+            }
+        }' "$work/pairs")
+}
+
 # peak_kb N PROGRAM ARGS...: the largest max RSS, in KiB, of N runs.
 peak_kb() {
     local n=$1 best=0 kb i
@@ -189,7 +252,8 @@ target() {
         misses=$((misses + 1))
     fi
 }
-declare -A t_brennik t_floor t_lib3ds t_assimp rss_brennik out_bytes slow_in slow_io
+declare -A t_brennik t_floor t_lib3ds t_assimp r_floor r_lib3ds r_assimp rss_brennik out_bytes
+declare -A slow_in slow_io
 
 for s in "${scenes[@]}"; do
     read_manifest "$s.manifest"
@@ -210,35 +274,43 @@ for s in "${scenes[@]}"; do
     write_cmd+=" && dd if=/dev/zero of=floor.map bs=256K count=$map_size iflag=count_bytes status=none"
     t_cat=$(median "cat $s" "cat $in_q >/dev/null")
     t_write=$(median "write $s" "$write_cmd")
-    t_floor[$s]=$(median "floor $s" "cat $in_q >/dev/null && $write_cmd")
-    rm -f floor.ent floor.map
-    t_brennik[$s]=$(median "brennik $s" "$(q "$brennik") $in_q $(q "$s")")
+    t_hf=$(median "brennik $s" "$(q "$brennik") $in_q $(q "$s")")
     cpu="n/a"
     [ -z "$hyperfine" ] ||
         cpu=$(awk -F, 'NR == 2 { printf "user %.3f s, system %.3f s (means)", $5, $6 }' "$work/hf.csv")
     rss_brennik[$s]=$(peak_kb 3 "$brennik" "$s.3ds" "$s")
-    rm -f "$s.ent" "$s.map"
+    # brennik, the floor and the peers in turn, round after round.
+    peers=("brennik=$(q "$brennik") $in_q $(q "$s")" "floor=cat $in_q >/dev/null && $write_cmd")
+    [ -z "$lib3ds" ] || peers+=("lib3ds=$(q "$lib3ds") $in_q")
+    [ -z "$assimp" ] || peers+=("assimp=$(q "$assimp") info $in_q -r -s")
+    paired "$runs" "${peers[@]}"
+    t_brennik[$s]=${pair_t[brennik]}
+    t_floor[$s]=${pair_t[floor]}
+    r_floor[$s]=${pair_inv[floor]}
+    rm -f floor.ent floor.map "$s.ent" "$s.map"
 
     echo
     echo "== $s: $(mb "${manifest[bytes]}") in, $(mb $((ent_size + map_size))) out;" \
         "${manifest[meshes]} meshes, ${manifest[triangles]} triangles, ${manifest[entities]} light entities"
-    printf '   %-16s %10s %12s  %s\n' command median "peak RSS" "compared with brennik"
+    echo "   $runs rounds of brennik, the floor and the peers in turn; load after them $pair_load (1, 5, 15 min)"
+    printf '   %-16s %10s %12s  %s\n' command median "peak RSS" "compared with brennik (median of the rounds' ratios)"
     printf '   %-16s %8s s %12s  %s\n' brennik "$(fmt "${t_brennik[$s]}")" "$(mib "${rss_brennik[$s]}")" \
-        "$cpu"
+        "$cpu; alone $(fmt "$t_hf") s"
     printf '   %-16s %8s s\n' "cat input" "$(fmt "$t_cat")"
     printf '   %-16s %8s s\n' "write outputs" "$(fmt "$t_write")"
     printf '   %-16s %8s s %12s  brennik takes %sx the floor\n' "I/O floor" "$(fmt "${t_floor[$s]}")" "" \
-        "$(ratio "${t_brennik[$s]}" "${t_floor[$s]}")"
+        "$(fmt "${r_floor[$s]}" 2)"
     if [ -n "$lib3ds" ]; then
-        t_lib3ds[$s]=$(median "lib3ds $s" "$(q "$lib3ds") $in_q")
+        t_lib3ds[$s]=${pair_t[lib3ds]}
+        r_lib3ds[$s]=${pair_r[lib3ds]}
         printf '   %-16s %8s s %12s  %s\n' "lib3ds load" "$(fmt "${t_lib3ds[$s]}")" \
-            "$(mib "$(peak_kb 1 "$lib3ds" "$s.3ds")")" "$(speed "${t_lib3ds[$s]}" "${t_brennik[$s]}")"
+            "$(mib "$(peak_kb 1 "$lib3ds" "$s.3ds")")" "$(speed "${r_lib3ds[$s]}" 1)"
     fi
     if [ -n "$assimp" ]; then
-        t_assimp[$s]=$(median "assimp $s" "$(q "$assimp") info $in_q -r -s")
+        t_assimp[$s]=${pair_t[assimp]}
+        r_assimp[$s]=${pair_r[assimp]}
         printf '   %-16s %8s s %12s  %s\n' "assimp import" "$(fmt "${t_assimp[$s]}")" \
-            "$(mib "$(peak_kb 1 "$assimp" info "$s.3ds" -r -s)")" \
-            "$(speed "${t_assimp[$s]}" "${t_brennik[$s]}")"
+            "$(mib "$(peak_kb 1 "$assimp" info "$s.3ds" -r -s)")" "$(speed "${r_assimp[$s]}" 1)"
     fi
 done
 
@@ -266,10 +338,11 @@ meshes_out=${out_bytes[meshes]}
 pm_meshes=$(per_mb "${t_brennik[meshes]}" "$mb_in_meshes")
 pmio_meshes=$(per_mb "${t_brennik[meshes]}" $((mb_in_meshes + meshes_out)))
 echo
-echo "== slow shapes: counts claiming far more records than their chunks hold, points that are not a number, a material for every face"
+echo "== slow shapes: counts claiming far more records than their chunks hold (over: small objects whose faces run over the objects after them), points that are not a number, a material for every face"
+echo "   load $(cut -d" " -f1-3 /proc/loadavg) (1, 5, 15 min)"
 echo "   (meshes scene: $pm_meshes s per MB in, $pmio_meshes s per MB in+out)"
 printf '   %-8s %9s %10s %10s %12s %14s\n' shape "MB in" "MB out" median "s per MB in" "s per MB in+out"
-slow_shapes=(points faces groups objects nans materials)
+slow_shapes=(points faces groups objects over nans materials)
 for shape in "${slow_shapes[@]}"; do
     worst_in=0
     worst_io=0
@@ -357,27 +430,36 @@ lt() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
 ok() { if "$@"; then echo 1; else echo 0; fi; }
 pct() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%+.1f%%", (b > 0 ? 100 * (a - b) / b : 0) }'; }
 
+# The ratios are the medians of the rounds' ratios (see paired).
 for s in meshes mixed; do
-    r=$(ratio "${t_brennik[$s]}" "${t_floor[$s]}")
-    target "$(ok le "$r" 2)" "$s: at most 2x the I/O floor (${r}x)"
+    r=$(fmt "${r_floor[$s]}" 2)
+    target "$(ok le "$r" 1.5)" "$s: at most 1.5x the I/O floor (${r}x)"
 done
 for s in "${scenes[@]}"; do
     for peer in lib3ds assimp; do
-        declare -n times="t_$peer"
-        [ -n "${times[$s]:-}" ] || continue
-        r=$(ratio "${times[$s]}" "${t_brennik[$s]}")
+        declare -n ratios="r_$peer"
+        [ -n "${ratios[$s]:-}" ] || continue
+        r=$(fmt "${ratios[$s]}" 2)
         want=1
-        [ "$s/$peer" = meshes/lib3ds ] && want=5
-        [ "$s/$peer" = boxes/assimp ] && want=3
+        [ "$s/$peer" = meshes/lib3ds ] && want=5.5
+        [ "$s/$peer" = boxes/assimp ] && want=3.5
         if [ "$want" = 1 ]; then
             target "$(ok lt 1 "$r")" "$s: faster than $peer loads it ($peer takes ${r}x brennik's time)"
         else
             target "$(ok le "$want" "$r")" "$s: at least ${want}x faster than $peer ($peer takes ${r}x brennik's time)"
         fi
-        unset -n times
+        unset -n ratios
     done
 done
 for shape in "${slow_shapes[@]}"; do
+    if [ "$shape" = over ]; then
+        # Objects whose faces run over the objects after them: within ten
+        # times the meshes scene's time per MB.
+        limit=$(awk -v m="$pm_meshes" 'BEGIN { printf "%.4f", 10 * m }')
+        target "$(ok le "${slow_in[$shape]}" "$limit")" \
+            "$shape: at most 10x the meshes scene's time per MB ($limit s; ${slow_in[$shape]} s per MB in)"
+        continue
+    fi
     if le "${slow_in[$shape]}" "$pm_meshes"; then
         target 1 "$shape: at most the meshes scene's time per MB (${slow_in[$shape]} s per MB in)"
     else
