@@ -207,4 +207,36 @@ TEST(TextureAlignment, OnlyPlanesThatAFaceLiesInAreAligned) {
     EXPECT_LT(worst_miss(c.joined, b, 64, 64), 0.125);
 }
 
+TEST(TextureAlignment, MappingsThatAPlaneCannotHold) {
+    // A direct box's bottom (its first plane) mapped to one point, and its
+    // top stretched beyond any scale a plane prints: both left unaligned,
+    // and counted; the other sides are aligned as always.
+    struct Row {
+        const char* label;
+        float bottom_u, top_scale;
+        const char* warning;
+    };
+    const Row rows[] = {
+        {"no area", 0.5f, 1, "1 face of object box_DIR_ has"},
+        {"no area and too fine", 0.5f, 1e6f, "2 faces of object box_DIR_ have"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.label);
+        Box b = mapped_box({0, 0, 0}, {64, 64, 64});
+        for (std::size_t k = 0; k < 4; ++k) b.uv[k] = {r.bottom_u, r.bottom_u};
+        for (std::size_t k = 4; k < 8; ++k)
+            b.uv[k] = {b.uv[k][0] * r.top_scale, b.uv[k][1] * r.top_scale};
+        const Converted c = convert(
+            fx::scene(fx::textured_material("BRICK", "BRICK.TGA"), box_object("box_DIR_", b)),
+            {{"BRICK.TGA", tga(64, 64)}});
+        EXPECT_EQ(c.run.out, e2e::kConverting + "WARNING: " + r.warning +
+                                 " a texture mapping that a plane cannot hold (no area, or a scale "
+                                 "beyond 0.0001 to 10000): left unaligned\n");
+        const textured::Planes planes = textured::read_planes(c.joined);
+        ASSERT_EQ(planes.unaligned.size(), 1u);
+        EXPECT_EQ(planes.unaligned[0],
+                  (std::vector<bool>{true, r.top_scale != 1, false, false, false, false}));
+    }
+}
+
 } // namespace

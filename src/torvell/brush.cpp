@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -141,15 +142,16 @@ void write_file(OutFile& f) {
 namespace {
 
 // The alignment that lays the mapping of `face` (an index into `faces`
-// and t.face_map) on the plane `pl`; Match::none where the object has no
-// mapping or the texture no image size.
-texel::Fit fit_plane(const ObjectTables& t, std::span<const modes::Face> faces,
-                     const modes::Plane& pl) {
+// and t.face_map) on the plane `pl`; nullopt where there is nothing to lay:
+// the plane comes from no face, the object has no mapping or the texture
+// no image size.
+std::optional<texel::Fit> fit_plane(const ObjectTables& t, std::span<const modes::Face> faces,
+                                    const modes::Plane& pl) {
     if (pl.face == modes::kNoFace || t.face_map.size() != faces.size() || pl.face >= faces.size() ||
         pl.texture >= t.tsize.size())
-        return {};
+        return std::nullopt;
     const texel::ImageSize size = t.tsize[pl.texture];
-    if (size.width == 0 || size.height == 0) return {};
+    if (size.width == 0 || size.height == 0) return std::nullopt;
     const modes::Face& f = faces[pl.face];
     const ObjectTables::FaceMapping& m = t.face_map[pl.face];
     // The corners as the modes round them; the image's rows run down, the
@@ -182,16 +184,19 @@ void write_brushes(OutFile& f, const modes::Built& built, std::span<const modes:
         for (std::uint32_t i = first; i < end; ++i) {
             const modes::Plane& pl = built.planes[i];
             const std::string& texture = t.ttable[pl.texture];
-            const texel::Fit fit = aligned ? fit_plane(t, faces, pl) : texel::Fit{};
+            const std::optional<texel::Fit> laid =
+                aligned ? fit_plane(t, faces, pl) : std::optional<texel::Fit>{};
+            const texel::Fit fit = laid.value_or(texel::Fit{});
             if (fit.match == texel::Match::none) {
                 write_plane(f, pl.p[0], pl.p[1], pl.p[2], texture);
             } else {
                 write_plane(f, pl.p[0], pl.p[1], pl.p[2], AlignedTail{texture, fit.align});
             }
-            if (aligned && pl.face != modes::kNoFace && opt.counted[pl.face] == 0) {
+            if (laid && opt.counted[pl.face] == 0) {
                 opt.counted[pl.face] = 1;
                 if (fit.match == texel::Match::nearest) ++counts.nearest;
                 if (fit.match == texel::Match::exact) ++counts.exact;
+                if (fit.match == texel::Match::none) ++counts.unfitted;
             }
             counts.worst = std::max(counts.worst, fit.worst);
         }

@@ -179,6 +179,11 @@ void write_mode(const char* obj_name, const modes::Mode& mode, std::uint32_t dro
              (aligned.nearest == 1 ? " has" : " have") +
              " a texture mapping that shears, which a plane cannot hold: written as the nearest "
              "fit");
+    if (aligned.unfitted > 0)
+        warn(count_of(aligned.unfitted, "face", "faces") + " of object " + obj_name +
+             (aligned.unfitted == 1 ? " has" : " have") +
+             " a texture mapping that a plane cannot hold (no area, or a scale beyond 0.0001 to "
+             "10000): left unaligned");
 }
 
 } // namespace

@@ -185,11 +185,13 @@ void end_object(modes::Entity entity, OutFile& f);
 // modelling mode built of it, written to f.
 void write_file(OutFile& f);
 // How a keyword object's faces took their texture mapping: those that it
-// fits to within 1/8 texel and those written as the nearest fit (each face
-// once), and the largest miss at a corner in texels.
+// fits to within 1/8 texel, those written as the nearest fit, and those
+// whose mapping no plane can hold, left unaligned (each face once), and
+// the largest miss at a corner in texels.
 struct AlignCounts {
     std::uint32_t exact = 0;
     std::uint32_t nearest = 0;
+    std::uint32_t unfitted = 0;
     double worst = 0;
 };
 // Whether the include file is open, or opens now: the brushes can begin.
