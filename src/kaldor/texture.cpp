@@ -12,6 +12,7 @@
 #include "kaldor/driver.h"
 #include "kaldor/reader.h"
 #include "texel/texel.h"
+#include "torvell/names.h"
 
 namespace kaldor {
 
@@ -19,17 +20,6 @@ namespace {
 
 // The size used where a texture map's own cannot be read.
 constexpr texel::ImageSize kFallback{64, 64};
-
-bool same_letters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // The file named `name` in the scene file's folder, its letter case
 // ignored (the names come from DOS): the entry spelt exactly so if there is
@@ -45,7 +35,7 @@ std::filesystem::path find_beside_scene(std::string_view name, std::filesystem::
     for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
          it.increment(ec)) {
         std::string entry = it->path().filename().string();
-        if (!same_letters(entry, name)) continue;
+        if (!torvell::same_letters(entry, name)) continue;
         if (entry == name) return looked_for;
         if (found.empty() || entry < found) found = std::move(entry);
     }

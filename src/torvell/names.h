@@ -37,6 +37,10 @@ template <std::size_t N> void copy_name(char (&dst)[N], const char* src) {
     copy_name(dst, N, src);
 }
 
+// Whether two names differ at most in ASCII letter case: the same file on
+// a file system that ignores case, or a DOS name as the scene holds it.
+bool same_letters(std::string_view a, std::string_view b);
+
 // A seed drawn once per run for the hashes of names and points, so that no
 // file can choose keys that all fall into one bucket and make every look-up
 // walk the ones before it.

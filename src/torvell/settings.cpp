@@ -65,19 +65,6 @@ void set_up_vmap(ObjectTables& t) {
 
 namespace {
 
-// Names that differ only in ASCII letter case name the same file on a
-// case-insensitive file system.
-bool same_name(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 void create_empty(const std::string& name) {
     std::FILE* f = std::fopen(name.c_str(), "wb");
     if (f == nullptr) fail_print("Cannot open output file " + name + "\n");
@@ -94,7 +81,7 @@ void opt_set_fname(const std::string& out_name, const std::string& inc_name) {
     } else {
         opt.inc_file = inc_name;
     }
-    if (same_name(opt.out_file, opt.inc_file))
+    if (same_letters(opt.out_file, opt.inc_file))
         abortmsg("Main file and include file cannot have the same name", 1);
 }
 
