@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -21,32 +22,54 @@ namespace {
 // The size used where a texture map's own cannot be read.
 constexpr texel::ImageSize kFallback{64, 64};
 
-// The file named `name` in the scene file's folder, its letter case
-// ignored (the names come from DOS): the entry spelt exactly so if there is
-// one, else the first in byte order of those that differ only in case, so
-// that the choice does not depend on the order in which the folder lists
-// them; empty when it holds none.
-std::filesystem::path find_beside_scene(std::string_view name, std::filesystem::path& looked_for) {
+// The scene file's folder as a name, "" for the current one; nullopt when
+// the name cannot be taken apart (on Windows, a name the narrow character
+// set cannot hold).
+std::optional<std::string> scene_folder() {
+    try {
+        return std::filesystem::path(drv.inname).parent_path().string();
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+}
+
+// `name` in `folder`, as the messages and fopen take it.
+std::string in_folder(const std::string& folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    const auto separator = static_cast<char>(std::filesystem::path::preferred_separator);
+    const char last = folder.back();
+    return folder + (last == '/' || last == separator ? "" : std::string(1, separator)) +
+           std::string(name);
+}
+
+// The entry of `folder` named `name`, its letter case ignored (the names
+// come from DOS): the one spelt exactly so if there is one, else the first
+// in byte order of those that differ only in case, so that the choice does
+// not depend on the order in which the folder lists them; empty when it
+// holds none.
+std::string find_in_folder(const std::string& folder, std::string_view name) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(drv.inname).parent_path();
-    looked_for = dir / fs::path(std::string(name));
     std::error_code ec;
     std::string found;
-    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::string entry = it->path().filename().string();
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        std::string entry;
+        try {
+            entry = it->path().filename().string();
+        } catch (const std::system_error&) {
+            continue; // a name the narrow character set cannot hold is no DOS name
+        }
         if (!torvell::same_letters(entry, name)) continue;
-        if (entry == name) return looked_for;
+        if (entry == name) return entry;
         if (found.empty() || entry < found) found = std::move(entry);
     }
-    return found.empty() ? fs::path() : dir / found;
+    return found;
 }
 
 // The header of the file at `path` (up to texel::kImageHead bytes), or
 // false when it cannot be read.
-bool read_head(const std::filesystem::path& path, std::string& head) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.string().c_str(), "rb"),
-                                                      std::fclose);
+bool read_head(const std::string& path, std::string& head) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!f) return false;
     head.resize(texel::kImageHead);
     const std::size_t n = std::fread(head.data(), 1, head.size(), f.get());
@@ -68,20 +91,21 @@ texel::ImageSize look_up(const Material& material) {
         name.remove_prefix(cut + 1);
     const std::string about =
         std::string("Texture map ") + prop->tex_file + " of material " + material.name;
-    std::filesystem::path looked_for;
-    const std::filesystem::path path =
-        name.empty() ? std::filesystem::path() : find_beside_scene(name, looked_for);
-    if (path.empty()) {
-        warn(about + " not found (looked for " + looked_for.string() + "): aligned as 64 x 64");
+    const std::optional<std::string> folder = scene_folder();
+    const std::string entry = folder && !name.empty() ? find_in_folder(*folder, name) : "";
+    if (entry.empty()) {
+        warn(about + " not found (looked for " + in_folder(folder.value_or(""), name) +
+             "): aligned as 64 x 64");
         return kFallback;
     }
+    const std::string path = in_folder(*folder, entry);
     std::string head;
     std::optional<texel::ImageSize> size;
     if (read_head(path, head))
         size = texel::image_size({reinterpret_cast<const unsigned char*>(head.data()), head.size()},
                                  name);
     if (!size) {
-        warn(about + ": cannot read the image size of " + path.string() + ": aligned as 64 x 64");
+        warn(about + ": cannot read the image size of " + path + ": aligned as 64 x 64");
         return kFallback;
     }
     return *size;
