@@ -89,14 +89,7 @@ bool LaterFaces::all_degenerate(const Mesh& mesh) {
     for (std::uint64_t pos = std::max(from, end_); pos < to;) {
         const auto k = static_cast<std::size_t>(std::min<std::uint64_t>((to - pos) / 8, kBlock));
         const unsigned char* q = view(pos, 8 * k);
-        unsigned top = top_;
-        for (std::size_t j = 0; j < k; ++j, q += 8) {
-            Face& f = block_[j];
-            f.a = get16(q);
-            f.b = get16(q + 2);
-            f.c = get16(q + 4);
-            top = std::max({top, unsigned{f.a}, unsigned{f.b}, unsigned{f.c}});
-        }
+        const unsigned top = std::max(top_, decode_faces(block_.data(), q, k));
         // A face that names a missing point is the caller's to report.
         if (top >= mesh.vertices) {
             valid_ = false;

@@ -20,15 +20,6 @@ void face_index_out_of_range(const Mesh& mesh) {
     torvell::abortmsg(std::string("Error: Face index out of range in object ") + mesh.name, 1);
 }
 
-namespace {
-
-using torvell::or_abort;
-
-// Records are taken from the buffer this many at a time.
-constexpr std::size_t kBlock = 4096;
-
-// Decodes n face records at q into `out` and returns the highest corner
-// number among them (0 for none).
 unsigned decode_faces(Face* out, const unsigned char* q, std::size_t n) {
     unsigned top = 0;
     for (std::size_t j = 0; j < n; ++j, q += 8) {
@@ -41,6 +32,13 @@ unsigned decode_faces(Face* out, const unsigned char* q, std::size_t n) {
     }
     return top;
 }
+
+namespace {
+
+using torvell::or_abort;
+
+// Records are taken from the buffer this many at a time.
+constexpr std::size_t kBlock = 4096;
 
 // The position the stream keeps buffered for the current mesh: the first
 // record it reads later, or the first group number still to apply.

@@ -1,6 +1,7 @@
 // The scene readers' shared state and entry points, private to the module.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +49,10 @@ extern Reader rd;
 // Ends the run: a face of `mesh` names a point that the mesh does not have,
 // or one of its material groups names a face that it does not have.
 [[noreturn]] void face_index_out_of_range(const Mesh& mesh);
+
+// Decodes n face records at q into `out` and returns the highest corner
+// number among them (0 for none).
+unsigned decode_faces(Face* out, const unsigned char* q, std::size_t n);
 
 // Decodes the records of `mesh` that run past their chunks, kept in the
 // file until the mesh is handed on: its faces, then the points they use
