@@ -21,37 +21,33 @@ mkdir "$work/corpus" "$work/artifacts" "$work/tmp"
 dirs=("$work/corpus" fuzz/corpus)
 [ -d fuzz/regressions ] && dirs+=(fuzz/regressions)
 
-# The target's scratch directory goes under $work/tmp.
-if ! TMPDIR="$work/tmp" build/fuzz/brennik_fuzz -dict=fuzz/brennik.dict \
-    -max_total_time=120 -timeout=2 -rss_limit_mb=2048 -max_len=65536 \
-    -artifact_prefix="$work/artifacts/" -print_final_stats=1 "${dirs[@]}" \
-    > "$work/fuzz.log" 2>&1; then
-  tail -n 80 "$work/fuzz.log"
-  echo "fuzzing failed; the inputs that failed, as hex:"
-  for f in "$work"/artifacts/*; do
-    [ -e "$f" ] || continue
-    echo "== $(basename "$f")"
-    od -An -tx1 -v "$f"
-  done
-  exit 1
-fi
-grep -E '^#[0-9]+[[:space:]]+DONE|^stat::' "$work/fuzz.log" || tail -n 5 "$work/fuzz.log"
+# Runs a fuzz target with its arguments, its scratch directory under
+# $work/tmp and its log in $work/NAME.log; on failure prints the log's end
+# and the failing inputs as hex.
+fuzz() {
+  local name=$1 what=$2
+  shift 2
+  if ! TMPDIR="$work/tmp" "build/fuzz/$name" -artifact_prefix="$work/artifacts/" \
+      -print_final_stats=1 "$@" > "$work/$name.log" 2>&1; then
+    tail -n 80 "$work/$name.log"
+    echo "fuzzing $what failed; the inputs that failed, as hex:"
+    for f in "$work"/artifacts/*; do
+      [ -e "$f" ] || continue
+      echo "== $(basename "$f")"
+      od -An -tx1 -v "$f"
+    done
+    exit 1
+  fi
+  grep -E '^#[0-9]+[[:space:]]+DONE|^stat::' "$work/$name.log" || tail -n 5 "$work/$name.log"
+}
+
+fuzz brennik_fuzz "the conversion" -dict=fuzz/brennik.dict \
+  -max_total_time=120 -timeout=2 -rss_limit_mb=2048 -max_len=65536 "${dirs[@]}"
 
 # Solid mode on small meshes of whole-number corners; the target builds
 # them from its bytes, so inputs stay short.
 mkdir "$work/solid_corpus"
 solid_dirs=("$work/solid_corpus")
 [ -d fuzz/solid_regressions ] && solid_dirs+=(fuzz/solid_regressions)
-if ! build/fuzz/brennik_fuzz_solid -max_total_time=60 -timeout=10 -rss_limit_mb=2048 \
-    -max_len=256 -len_control=0 -artifact_prefix="$work/artifacts/" -print_final_stats=1 \
-    "${solid_dirs[@]}" > "$work/fuzz_solid.log" 2>&1; then
-  tail -n 80 "$work/fuzz_solid.log"
-  echo "fuzzing solid mode failed; the inputs that failed, as hex:"
-  for f in "$work"/artifacts/*; do
-    [ -e "$f" ] || continue
-    echo "== $(basename "$f")"
-    od -An -tx1 -v "$f"
-  done
-  exit 1
-fi
-grep -E '^#[0-9]+[[:space:]]+DONE|^stat::' "$work/fuzz_solid.log" || tail -n 5 "$work/fuzz_solid.log"
+fuzz brennik_fuzz_solid "solid mode" -max_total_time=60 -timeout=10 -rss_limit_mb=2048 \
+  -max_len=256 -len_control=0 "${solid_dirs[@]}"
