@@ -383,26 +383,6 @@ exact::Region boxes_region(const std::vector<Box>& boxes) {
     return r;
 }
 
-// The surface area of a body, in double precision.
-double area(const exact::Polytope& p) {
-    double total = 0;
-    for (const std::vector<exact::Q3>& f : p.faces) {
-        double sum[3] = {0, 0, 0};
-        for (std::size_t i = 1; i + 1 < f.size(); ++i) {
-            double u[3], w[3];
-            for (std::size_t k = 0; k < 3; ++k) {
-                u[k] = mpq_class(f[i][k] - f[0][k]).get_d();
-                w[k] = mpq_class(f[i + 1][k] - f[0][k]).get_d();
-            }
-            sum[0] += u[1] * w[2] - u[2] * w[1];
-            sum[1] += u[2] * w[0] - u[0] * w[2];
-            sum[2] += u[0] * w[1] - u[1] * w[0];
-        }
-        total += 0.5 * std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
-    }
-    return total;
-}
-
 // Checks the brushes against the solid with the oracle's problems(), but
 // judges how far they stand out of the solid and overlap as solid mode
 // allows: a piece too thin for the compiler goes into a neighbour whose
@@ -437,7 +417,7 @@ void check_exact(const std::vector<modes::Face>& faces, const modes::Built& b,
         const mpq_class in = exact::inside(body, solid);
         inside += in;
         excess.push_back(exact::volume(body.shape) - in);
-        allowed.push_back(std::max(1.0, area(body.shape) / 4));
+        allowed.push_back(std::max(1.0, exact::surface(body.shape) / 4));
     }
     // Which brushes overlap which, and what each overlap adds to both.
     std::vector<std::vector<std::size_t>> meets(bodies.size());

@@ -238,6 +238,25 @@ void clip(Polytope& p, const Half& h, int tag) {
     p = std::move(out);
 }
 
+double surface(const Polytope& p) {
+    double total = 0;
+    for (const std::vector<Q3>& f : p.faces) {
+        double sum[3] = {0, 0, 0};
+        for (std::size_t i = 1; i + 1 < f.size(); ++i) {
+            double u[3], w[3];
+            for (std::size_t k = 0; k < 3; ++k) {
+                u[k] = mpq_class(f[i][k] - f[0][k]).get_d();
+                w[k] = mpq_class(f[i + 1][k] - f[0][k]).get_d();
+            }
+            sum[0] += u[1] * w[2] - u[2] * w[1];
+            sum[1] += u[2] * w[0] - u[0] * w[2];
+            sum[2] += u[0] * w[1] - u[1] * w[0];
+        }
+        total += 0.5 * std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+    }
+    return total;
+}
+
 mpq_class volume(const Polytope& p) {
     mpq_class v = 0;
     for (const std::vector<Q3>& f : p.faces)

@@ -55,6 +55,9 @@ void clip(Polytope& p, const Half& h, int tag);
 
 mpq_class volume(const Polytope& p);
 
+// The body's surface area, in double precision.
+double surface(const Polytope& p);
+
 // The distinct corners of the body.
 std::vector<Q3> vertices(const Polytope& p);
 

@@ -528,26 +528,6 @@ INSTANTIATE_TEST_SUITE_P(Solids, SolidMode, ::testing::ValuesIn(kRows),
 
 // --- pieces too thin for the compiler --------------------------------------------
 
-// The surface of a body, in double precision.
-double surface(const exact::Polytope& p) {
-    double total = 0;
-    for (const std::vector<exact::Q3>& f : p.faces) {
-        double sum[3] = {0, 0, 0};
-        for (std::size_t i = 1; i + 1 < f.size(); ++i) {
-            double u[3], w[3];
-            for (std::size_t k = 0; k < 3; ++k) {
-                u[k] = mpq_class(f[i][k] - f[0][k]).get_d();
-                w[k] = mpq_class(f[i + 1][k] - f[0][k]).get_d();
-            }
-            sum[0] += u[1] * w[2] - u[2] * w[1];
-            sum[1] += u[2] * w[0] - u[0] * w[2];
-            sum[2] += u[0] * w[1] - u[1] * w[0];
-        }
-        total += 0.5 * std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
-    }
-    return total;
-}
-
 // A prism of 16 corners round (2, -4), sheared so that three of its corners
 // stand higher, its bottom dented up to a point at z = -1 and its top
 // peaked to z = 0 (a mesh the solid-mode fuzz target made). Some of its
@@ -605,7 +585,8 @@ TEST(SolidThinPieces, GoIntoNeighboursWithNoMoreThanAThinPieceToSpare) {
         mpq_class spare = exact::volume(bodies[i].shape) - exact::inside(bodies[i], solid);
         for (std::size_t j = 0; j < bodies.size(); ++j)
             if (j != i) spare += exact::overlap(bodies[i], bodies[j]);
-        EXPECT_LE(spare.get_d(), std::max(1.0, surface(bodies[i].shape) / 4)) << "brush " << i;
+        EXPECT_LE(spare.get_d(), std::max(1.0, exact::surface(bodies[i].shape) / 4))
+            << "brush " << i;
         total += exact::volume(bodies[i].shape);
     }
     EXPECT_GE(total, exact::mesh_volume(faces));
