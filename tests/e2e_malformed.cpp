@@ -340,7 +340,7 @@ TEST(MalformedInput, HeadersAtTheEndOfTheFile) {
     for (std::size_t n = 1; n < 6; ++n) {
         Bytes tail = Bytes("\x00\x40\x10\x00\x00", n);
         cases.push_back(
-            run_on({.label = std::to_string(n) + " header bytes at the end of the file",
+            run_on({.label = "header bytes at the end of the file: " + std::to_string(n),
                     .bytes = raw_chunk(Tag::main, static_cast<std::uint32_t>(6 + body.size() + n),
                                        body + tail),
                     .ent = kIntro + omni("1 2 3"),
