@@ -38,7 +38,7 @@ endforeach()
 # assimp-testmodels: the real scene files of oracle_tests' RealFile cases.
 execute_process(COMMAND dpkg -L assimp-testmodels RESULT_VARIABLE rc OUTPUT_VARIABLE files
                 ERROR_QUIET)
-if(NOT rc EQUAL 0 OR NOT files MATCHES "\\.[3][dD][sS]\n")
+if(NOT rc EQUAL 0 OR NOT files MATCHES "\\.3[dD][sS]\n")
   need(assimp-testmodels "oracle_tests' real scene files (AssimpTestModels/RealFile): "
        "no assimp-testmodels (apt-get install -y assimp-testmodels)")
 endif()
