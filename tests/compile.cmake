@@ -12,4 +12,4 @@ target_compile_definitions(compile_tests PRIVATE
   MODES_3DS="${PROJECT_SOURCE_DIR}/examples/modes.3ds"
   MAKE_MODES_EXE="$<TARGET_FILE:make_modes>")
 add_dependencies(compile_tests make_modes)
-gtest_discover_tests(compile_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+gtest_discover_tests(compile_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 COST 10)

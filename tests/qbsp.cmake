@@ -24,4 +24,4 @@ target_compile_definitions(room_compile_tests PRIVATE
 # Listed at test time: the case names say which compiler cannot run, and
 # that can change after the build (libtbb12 installed).
 gtest_discover_tests(room_compile_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                     PROPERTIES TIMEOUT 180)
+                     PROPERTIES TIMEOUT 180 COST 10)

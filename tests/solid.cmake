@@ -23,7 +23,7 @@ else()
 
   add_executable(unit_solid ${CMAKE_CURRENT_LIST_DIR}/unit_solid.cpp)
   target_link_libraries(unit_solid PRIVATE exact_brush GTest::gtest_main brennik_warnings)
-  gtest_discover_tests(unit_solid DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  gtest_discover_tests(unit_solid DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 COST 10)
 endif()
 
 # Scenes of solid objects sealed in a room, compiled by both compilers.
@@ -31,4 +31,4 @@ endif()
 add_executable(solid_compile_tests ${CMAKE_CURRENT_LIST_DIR}/solid_compile.cpp)
 target_link_libraries(solid_compile_tests PRIVATE qbsp_helper modes GTest::gtest_main)
 gtest_discover_tests(solid_compile_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                     PROPERTIES TIMEOUT 300)
+                     PROPERTIES TIMEOUT 300 COST 10)

@@ -10,4 +10,4 @@ add_executable(texture_compile_tests ${CMAKE_CURRENT_LIST_DIR}/texture_compile.c
 target_link_libraries(texture_compile_tests PRIVATE qbsp_helper GTest::gtest_main)
 # Listed at test time: the case names say which tool cannot run.
 gtest_discover_tests(texture_compile_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                     PROPERTIES TIMEOUT 300)
+                     PROPERTIES TIMEOUT 300 COST 10)

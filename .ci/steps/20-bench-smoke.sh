@@ -1,20 +1,48 @@
 #!/usr/bin/env bash
 # Benchmark smoke run: a Release build of brennik and the bench tools, then
 # the benchmark script at its tiny size. It checks that every scene
-# converts, that the outputs hold what the generator says, and that the
-# other builds of this CI run (Debug, clang) write byte-identical files.
-# Timings at this size mean little, so missed targets do not fail it.
+# converts, that the outputs hold what the generator says, that the other
+# builds of this CI run (Debug, clang) write byte-identical files, and that
+# the comparisons with lib3ds and assimp ran wherever their packages are
+# installed. Timings at this size mean little, so missed targets do not
+# fail it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+# The comparisons that this machine's packages allow, as the rows that
+# bench/run.sh prints for them.
+rows=()
+installed lib3ds-dev && rows+=("lib3ds load")
+installed assimp-utils && rows+=("assimp import")
 
 dir=build/bench-smoke
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRENNIK_TESTS=OFF >/dev/null
 targets=(brennik bench_gen)
-cmake --build "$dir" --target help | grep -q lib3ds_load && targets+=(lib3ds_load)
-cmake --build "$dir" --target "${targets[@]}"
+# With lib3ds-dev, CMake must have made the lib3ds loader: building it by
+# name fails otherwise.
+installed lib3ds-dev && targets+=(lib3ds_load)
+cmake --build "$dir" --target "${targets[@]}" ||
+    { echo "bench smoke: could not build ${targets[*]} (lib3ds_load: did CMake find lib3ds-dev?)"; exit 1; }
 
 compare=()
 for other in build/debug/brennik build/clang/brennik; do
     [ -x "$other" ] && compare+=(--compare "$other")
 done
-bash bench/run.sh --build "$dir" --tiny "${compare[@]}"
+echo "bench/run.sh --tiny: every benchmark scene at 1% of its size, about 20 s"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+bash bench/run.sh --build "$dir" --tiny "${compare[@]}" | tee "$log"
+
+# One row per scene for each comparison, as many as brennik's own rows.
+scenes=$(grep -c '^   brennik ' "$log")
+ran="brennik"
+for row in "${rows[@]}"; do
+    n=$(grep -c "^   $row " "$log" || true)
+    if [ "$n" != "$scenes" ]; then
+        echo "bench smoke: \"$row\" on $n of $scenes scenes, although its package is installed"
+        exit 1
+    fi
+    ran+=", $row"
+done
+echo "bench smoke: $ran on all $scenes scenes"
