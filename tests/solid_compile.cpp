@@ -174,7 +174,7 @@ TEST_P(SolidCurves, CompileWithNothingReportedWithinSeconds) {
     Converted c = convert(curved());
     ASSERT_EQ(c.run.code, 0) << c.run.out;
     EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
-    EXPECT_LE(brushes(c.map), kRoomBrushes + 173 + 92);
+    EXPECT_LE(brushes(c.map), kRoomBrushes + 156 + 96); // CGAL's counts
     expect_compiles(GetParam(), c.map, "curves", std::chrono::seconds(30), false);
 }
 

@@ -416,11 +416,12 @@ const Row kRows[] = {
      .brushes = 6,
      .at_most = true,
      .inside_out_parts = -1},
-    // The counts of an exact reference decomposition.
+    // At most the pieces of CGAL's exact convex decomposition of the same
+    // mesh, as bench/solid_reference counts them.
     {.name = "doorway", .mesh = solids::doorway, .brushes = 11, .at_most = true},
     {.name = "cup", .mesh = solids::cup, .brushes = 5, .at_most = true},
-    {.name = "torus", .mesh = solids::torus_96_32, .brushes = 173, .at_most = true},
-    {.name = "carved_box", .mesh = solids::carved_box, .brushes = 92, .at_most = true},
+    {.name = "torus", .mesh = solids::torus_96_32, .brushes = 156, .at_most = true},
+    {.name = "carved_box", .mesh = solids::carved_box, .brushes = 96, .at_most = true},
     // Parts left out: nothing of them comes out, the closed cube beside one
     // does.
     {.name = "flipped_face",
