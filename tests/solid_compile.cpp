@@ -42,29 +42,13 @@ Bytes object(const std::string& name, const std::string& material, const Mesh& m
     return fx::mesh_object(name, v, f, fx::group(material, fx::all_faces(f.size())));
 }
 
-struct Part {
-    std::string name, material;
-    Mesh mesh;
-};
+using Part = solids::Object;
 
-// The boxes, 16 thick, that close a room 2 x `half` wide and 192 high
-// inside, each named with `keyword` added.
-std::vector<Part> room(std::int64_t half, const std::string& keyword = "") {
-    const std::int64_t h = half, o = half + 16;
-    const std::string wall = "wbrick1_5";
-    return {{"floor" + keyword, "ground1_6", solids::box({-o, -o, -16}, {o, o, 0})},
-            {"ceiling" + keyword, "wood1_1", solids::box({-o, -o, 192}, {o, o, 208})},
-            {"wall_s" + keyword, wall, solids::box({-o, -o, 0}, {o, -h, 192})},
-            {"wall_n" + keyword, wall, solids::box({-o, h, 0}, {o, o, 192})},
-            {"wall_w" + keyword, wall, solids::box({-o, -h, 0}, {-h, h, 192})},
-            {"wall_e" + keyword, wall, solids::box({h, -h, 0}, {o, h, 192})}};
-}
-
-// The room of room(half) in default boxes, with a light and the player
+// The room of solids::room(half) in default boxes, with a light and the player
 // start (at 0 0 48) in it.
 Bytes sealed(std::int64_t half, const Bytes& shapes) {
     Bytes boxes;
-    for (const Part& p : room(half)) boxes += object(p.name, p.material, p.mesh);
+    for (const Part& p : solids::room(half)) boxes += object(p.name, p.material, p.mesh);
     Bytes entities =
         fx::cat(fx::named("light1", fx::light(0, 0, 160, fx::colour_f(1, 1, 1))),
                 fx::named("info_player_start", fx::light(0, 0, 48, fx::colour_f(1, 1, 1),
@@ -74,24 +58,21 @@ Bytes sealed(std::int64_t half, const Bytes& shapes) {
 
 constexpr std::size_t kRoomBrushes = 6;
 
-// The L, the stairs, the plus and the frame, each over 64 units from the
-// player: 2 + 4 + 3 + 4 boxes.
-Bytes prisms() {
-    return sealed(
-        256,
-        fx::cat(
-            object("l_SOL_", "wood1_1", solids::moved(solids::l_prism(), {96, 96, 0})),
-            object("stairs_SOL_", "ground1_6", solids::moved(solids::stairs(), {-224, 96, 0})),
-            object("plus_SOL_", "bricka2_2", solids::moved(solids::plus_prism(), {96, -192, 0})),
-            object("frame_SOL_", "wood1_1", solids::moved(solids::frame(), {-224, -224, 0}))));
+Bytes objects(const std::vector<Part>& parts) {
+    Bytes out;
+    for (const Part& p : parts) out += object(p.name, p.material, p.mesh);
+    return out;
 }
 
-// The torus of the unit tests lying on the floor, and the carved box.
+// The L, the stairs, the plus and the frame (solids::prism_objects):
+// 2 + 4 + 3 + 4 boxes.
+Bytes prisms() {
+    return sealed(256, objects(solids::prism_objects()));
+}
+
+// The torus and the carved box (solids::curved_objects).
 Bytes curved() {
-    return sealed(384,
-                  fx::cat(object("ring_SOL_", "bricka2_2", solids::torus({-208, 0, 32}, 96, 32)),
-                          object("basin_SOL_", "wood1_1",
-                                 solids::moved(solids::carved_box(), {96, -96, 0}))));
+    return sealed(384, objects(solids::curved_objects()));
 }
 
 struct Converted {
@@ -193,7 +174,7 @@ TEST_P(SolidCurves, CompileWithNothingReportedWithinSeconds) {
     Converted c = convert(curved());
     ASSERT_EQ(c.run.code, 0) << c.run.out;
     EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
-    EXPECT_LE(brushes(c.map), kRoomBrushes + 173 + 92);
+    EXPECT_LE(brushes(c.map), kRoomBrushes + 156 + 96); // CGAL's counts
     expect_compiles(GetParam(), c.map, "curves", std::chrono::seconds(30), false);
 }
 
@@ -268,21 +249,6 @@ std::size_t brushes_in(const std::string& map, solids::P lo, solids::P hi) {
     return n;
 }
 
-// An L-shaped wall: arms 96 long and 16 thick, 128 high. Two boxes fill it.
-Mesh l_wall() {
-    return solids::prism({{0, 0}, {96, 0}, {96, 16}, {16, 16}, {16, 96}, {0, 96}}, 0, 128);
-}
-
-// The whole scene as an OBJ file, every object solid: the room's six boxes,
-// the L-shaped wall at x, y 96..192 and the stairs at x -224..-96, y
-// 96..160, each over 64 units from the player.
-std::vector<Part> assimp_parts() {
-    std::vector<Part> parts = room(256, "_SOL_");
-    parts.push_back({"wall_SOL_", "wbrick1_5", solids::moved(l_wall(), {96, 96, 0})});
-    parts.push_back({"stairs_SOL_", "ground1_6", solids::moved(solids::stairs(), {-224, 96, 0})});
-    return parts;
-}
-
 std::string assimp_case(const testing::TestParamInfo<qbsp::Compiler>& p) {
     if (e2e::find_program("assimp").empty())
         return std::string(qbsp::name(p.param)) + "_skipped_needs_assimp_utils";
@@ -300,7 +266,7 @@ TEST_P(AssimpSolids, FillTheirShapesAndCompileWithNothingReported) {
     const std::string assimp = e2e::find_program("assimp");
     if (assimp.empty()) GTEST_SKIP() << "assimp not found (apt-get install -y assimp-utils)";
     if (std::string why = qbsp::unavailable(GetParam()); !why.empty()) GTEST_SKIP() << why;
-    const std::vector<Part> parts = assimp_parts();
+    const std::vector<Part> parts = solids::all_solid_objects();
     e2e::TempDir dir;
     dir.write("scene.obj", obj_file(parts));
     dir.write("scene.mtl", mtl_file(parts));

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "modes/modes.h"
@@ -397,6 +398,99 @@ inline Mesh carved_box() {
         for (int k = 0; k < kAround; ++k)
             m.quad(at(j, k), at(j, k + 1), at(j + 1, k + 1), at(j + 1, k), 4);
     return m;
+}
+
+// The torus of the unit table: 16 x 8 quads, a tube of radius 32 round a
+// circle of radius 96 about the z axis.
+inline Mesh torus_96_32() {
+    return torus({0, 0, 0}, 96, 32);
+}
+
+// Two 64 cubes side by side, the side they share split along its other
+// diagonal in the second: the two walls are no pair of faces that cancel,
+// and the cubes share the walls' edges, so they are one part in which two
+// faces lie in one plane facing each other.
+inline Mesh touching_cubes_other_diagonal() {
+    Mesh second = box({64, 0, 0}, {128, 64, 64}, 11);
+    // Its -x side: (c0, c4, c6) and (c0, c6, c2) become (c0, c4, c2) and
+    // (c4, c6, c2).
+    const std::uint32_t c0 = second.t[8].v[0], c4 = second.t[8].v[1], c6 = second.t[8].v[2],
+                        c2 = second.t[9].v[2];
+    second.t[8].v = {c0, c4, c2};
+    second.t[9].v = {c4, c6, c2};
+    return joined(cube(), second);
+}
+
+// --- meshes that are not solids ---------------------------------------------
+
+// The cube with one triangle turned over: its three edges are each run
+// twice the same way.
+inline Mesh flipped_face() {
+    Mesh m = cube();
+    std::swap(m.t[5].v[1], m.t[5].v[2]);
+    return m;
+}
+
+// A box without its top, beside a closed cube.
+inline Mesh open_box_and_cube() {
+    Mesh open = box({128, 0, 0}, {192, 64, 64}, 11);
+    open.t.erase(open.t.begin() + 2, open.t.begin() + 4);
+    return joined(open, cube());
+}
+
+inline Mesh inside_out_cube() {
+    return inside_out(cube());
+}
+
+// --- the objects of the compile tests' scenes ----------------------------------
+
+struct Object {
+    std::string name, material;
+    Mesh mesh;
+};
+
+// The boxes, 16 thick, that close a room 2 x `half` wide and 192 high
+// inside, each named with `keyword` added.
+inline std::vector<Object> room(std::int64_t half, const std::string& keyword = "") {
+    const std::int64_t h = half, o = half + 16;
+    const std::string wall = "wbrick1_5";
+    return {{"floor" + keyword, "ground1_6", box({-o, -o, -16}, {o, o, 0})},
+            {"ceiling" + keyword, "wood1_1", box({-o, -o, 192}, {o, o, 208})},
+            {"wall_s" + keyword, wall, box({-o, -o, 0}, {o, -h, 192})},
+            {"wall_n" + keyword, wall, box({-o, h, 0}, {o, o, 192})},
+            {"wall_w" + keyword, wall, box({-o, -h, 0}, {-h, h, 192})},
+            {"wall_e" + keyword, wall, box({h, -h, 0}, {o, h, 192})}};
+}
+
+// The L, the stairs, the plus and the frame, each over 64 units from the
+// player start at 0 0 48 in room(256): 2 + 4 + 3 + 4 boxes.
+inline std::vector<Object> prism_objects() {
+    return {{"l_SOL_", "wood1_1", moved(l_prism(), {96, 96, 0})},
+            {"stairs_SOL_", "ground1_6", moved(stairs(), {-224, 96, 0})},
+            {"plus_SOL_", "bricka2_2", moved(plus_prism(), {96, -192, 0})},
+            {"frame_SOL_", "wood1_1", moved(frame(), {-224, -224, 0})}};
+}
+
+// The torus of the unit table lying on the floor of room(384), and the
+// carved box.
+inline std::vector<Object> curved_objects() {
+    return {{"ring_SOL_", "bricka2_2", torus({-208, 0, 32}, 96, 32)},
+            {"basin_SOL_", "wood1_1", moved(carved_box(), {96, -96, 0})}};
+}
+
+// An L-shaped wall: arms 96 long and 16 thick, 128 high. Two boxes fill it.
+inline Mesh l_wall() {
+    return prism({{0, 0}, {96, 0}, {96, 16}, {16, 16}, {16, 96}, {0, 96}}, 0, 128);
+}
+
+// A scene whose every object is solid: the six boxes of room(256), the
+// L-shaped wall at x, y 96..192 and the stairs at x -224..-96, y 96..160,
+// each over 64 units from the player.
+inline std::vector<Object> all_solid_objects() {
+    std::vector<Object> objects = room(256, "_SOL_");
+    objects.push_back({"wall_SOL_", "wbrick1_5", moved(l_wall(), {96, 96, 0})});
+    objects.push_back({"stairs_SOL_", "ground1_6", moved(stairs(), {-224, 96, 0})});
+    return objects;
 }
 
 } // namespace solids

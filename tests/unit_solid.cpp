@@ -312,7 +312,7 @@ TEST(Solids, MeshesAreClosedFaceOutAndHoldWhatTheyShould) {
         {"hollow box", solids::hollow_box(), 96 * 96 * 96 - 32 * 32 * 32},
         {"cup", solids::cup(), 96 * 96 * 64 - 64 * 64 * 48},
         {"doorway", solids::doorway(), 0},
-        {"torus", solids::torus({0, 0, 0}, 96, 32), 0},
+        {"torus", solids::torus_96_32(), 0},
         {"carved box", solids::carved_box(), 0},
     };
     for (const Row& r : rows) {
@@ -331,7 +331,7 @@ TEST(Solids, MeshesAreClosedFaceOutAndHoldWhatTheyShould) {
     const double pi = std::acos(-1.0);
     auto part = [&](double n) { return n * std::sin(2 * pi / n) / (2 * pi); };
     auto about = [](const mpq_class& v, double want) { return std::abs(v.get_d() / want - 1); };
-    EXPECT_LT(about(exact::mesh_volume(solids::torus({0, 0, 0}, 96, 32).faces()),
+    EXPECT_LT(about(exact::mesh_volume(solids::torus_96_32().faces()),
                     2 * pi * pi * 96 * 32 * 32 * part(8) * part(16)),
               0.02);
     EXPECT_LT(about(exact::mesh_volume(solids::carved_box().faces()),
@@ -340,7 +340,7 @@ TEST(Solids, MeshesAreClosedFaceOutAndHoldWhatTheyShould) {
     EXPECT_LT(about(exact::mesh_volume(solids::doorway().faces()),
                     16 * (192.0 * 160 - 96 * 80 - pi * 48 * 48 / 2 * part(16))),
               0.01);
-    EXPECT_EQ(solids::torus({0, 0, 0}, 96, 32).t.size(), 16u * 8 * 2);
+    EXPECT_EQ(solids::torus_96_32().t.size(), 16u * 8 * 2);
 }
 
 // --- solid mode ---------------------------------------------------------------
@@ -375,46 +375,8 @@ exact::Region nested_by_hand() {
     return {exact::box_piece({0, 0, 0}, {96, 96, 96})};
 }
 
-// The cube with one triangle turned over: its three edges are each run
-// twice the same way.
-Mesh flipped_face() {
-    Mesh m = solids::cube();
-    std::swap(m.t[5].v[1], m.t[5].v[2]);
-    return m;
-}
-
-// A box without its top, beside a closed cube.
-Mesh open_box_and_cube() {
-    Mesh open = solids::box({128, 0, 0}, {192, 64, 64}, 11);
-    open.t.erase(open.t.begin() + 2, open.t.begin() + 4);
-    return solids::joined(open, solids::cube());
-}
-
-Mesh inside_out_cube() {
-    return solids::inside_out(solids::cube());
-}
-
-Mesh torus() {
-    return solids::torus({0, 0, 0}, 96, 32);
-}
-
 Mesh nothing() {
     return {};
-}
-
-// Two 64 cubes side by side, the side they share split along its other
-// diagonal in the second: the two walls are no pair of faces that cancel,
-// and the cubes share the walls' edges, so they are one part in which two
-// faces lie in one plane facing each other.
-Mesh touching_cubes_other_diagonal() {
-    Mesh second = solids::box({64, 0, 0}, {128, 64, 64}, 11);
-    // Its -x side: (c0, c4, c6) and (c0, c6, c2) become (c0, c4, c2) and
-    // (c4, c6, c2).
-    const std::uint32_t c0 = second.t[8].v[0], c4 = second.t[8].v[1], c6 = second.t[8].v[2],
-                        c2 = second.t[9].v[2];
-    second.t[8].v = {c0, c4, c2};
-    second.t[9].v = {c4, c6, c2};
-    return solids::joined(solids::cube(), second);
 }
 
 const Row kRows[] = {
@@ -440,7 +402,7 @@ const Row kRows[] = {
      .hand_volume = 96 * 96 * 96},
     {.name = "touching_cubes", .mesh = solids::touching_cubes, .brushes = 2, .at_most = true},
     {.name = "touching_cubes_other_diagonal",
-     .mesh = touching_cubes_other_diagonal,
+     .mesh = solids::touching_cubes_other_diagonal,
      .brushes = 2,
      .at_most = true},
     {.name = "offset_touching_cubes",
@@ -454,27 +416,28 @@ const Row kRows[] = {
      .brushes = 6,
      .at_most = true,
      .inside_out_parts = -1},
-    // The counts of an exact reference decomposition.
+    // At most the pieces of CGAL's exact convex decomposition of the same
+    // mesh, as bench/solid_reference counts them.
     {.name = "doorway", .mesh = solids::doorway, .brushes = 11, .at_most = true},
     {.name = "cup", .mesh = solids::cup, .brushes = 5, .at_most = true},
-    {.name = "torus", .mesh = torus, .brushes = 173, .at_most = true},
-    {.name = "carved_box", .mesh = solids::carved_box, .brushes = 92, .at_most = true},
+    {.name = "torus", .mesh = solids::torus_96_32, .brushes = 156, .at_most = true},
+    {.name = "carved_box", .mesh = solids::carved_box, .brushes = 96, .at_most = true},
     // Parts left out: nothing of them comes out, the closed cube beside one
     // does.
     {.name = "flipped_face",
-     .mesh = flipped_face,
+     .mesh = solids::flipped_face,
      .brushes = 0,
      .kept = nothing,
      .open_parts = 1,
      .open_edges = 3},
     {.name = "open_box_and_cube",
-     .mesh = open_box_and_cube,
+     .mesh = solids::open_box_and_cube,
      .brushes = 1,
      .kept = solids::cube,
      .open_parts = 1,
      .open_edges = 4},
     {.name = "inside_out_cube",
-     .mesh = inside_out_cube,
+     .mesh = solids::inside_out_cube,
      .brushes = 0,
      .kept = nothing,
      .inside_out_parts = 1},

@@ -5,7 +5,10 @@
 # builds of this CI run (Debug, clang) write byte-identical files, and that
 # the comparisons with lib3ds and assimp ran wherever their packages are
 # installed. Timings at this size mean little, so missed targets do not
-# fail it.
+# fail it. Then solid mode's brush counts against CGAL's exact convex
+# decomposition (bench/solid_reference): it fails when brennik needs more
+# brushes than CGAL on any solid of the tests. CI installs CGAL, so a
+# build without it fails here too.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -46,3 +49,10 @@ for row in "${rows[@]}"; do
     ran+=", $row"
 done
 echo "bench smoke: $ran on all $scenes scenes"
+
+# Built by name: the Ninja generator lists no targets in its help.
+echo "solid_reference: solid mode's brush counts against CGAL's (about a minute to build)"
+cmake --build "$dir" --target solid_reference ||
+    { echo "bench smoke: could not build solid_reference: CGAL, GMP or MPFR not found" \
+           "(apt-get install -y libcgal-dev libgmp-dev libmpfr-dev)"; exit 1; }
+"$dir/solid_reference"
