@@ -617,6 +617,30 @@ bool subtract(Solver& sv, const Polytope& piece, const Polytope& other,
     return true;
 }
 
+// Takes `other`, within `box`, out of every piece, whose bounds piece_box
+// holds: each new piece's bounds are worked out once, when it is made.
+// True when something was taken out; next and next_box are scratch.
+bool subtract_from_pieces(Solver& sv, std::vector<Polytope>& pieces, std::vector<Bounds>& piece_box,
+                          const Polytope& other, const Bounds& box, std::vector<Polytope>& next,
+                          std::vector<Bounds>& next_box) {
+    bool took = false;
+    next.clear();
+    next_box.clear();
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        if (may_meet(piece_box[k], box) && subtract(sv, pieces[k], other, next)) {
+            took = true;
+        } else {
+            next.push_back(std::move(pieces[k]));
+            next_box.push_back(piece_box[k]);
+        }
+        while (next_box.size() < next.size())
+            next_box.push_back(bounds_of(sv.g, next[next_box.size()]));
+    }
+    pieces.swap(next);
+    piece_box.swap(next_box);
+    return took;
+}
+
 // A polytope from sides: the box clipped by each in turn.
 Polytope from_sides(Solver& sv, const std::vector<std::uint32_t>& sides, const I3& lo,
                     const I3& hi) {
@@ -1069,19 +1093,7 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
                     ++out.too_complex_parts;
                     break;
                 }
-                next.clear();
-                next_box.clear();
-                for (std::size_t k = 0; k < pieces.size(); ++k) {
-                    if (!may_meet(piece_box[k], eb[i]) ||
-                        !subtract(sv, pieces[k], solid[i], next)) {
-                        next.push_back(std::move(pieces[k]));
-                        next_box.push_back(piece_box[k]);
-                    }
-                    while (next_box.size() < next.size())
-                        next_box.push_back(bounds_of(sv.g, next[next_box.size()]));
-                }
-                pieces.swap(next);
-                piece_box.swap(next_box);
+                subtract_from_pieces(sv, pieces, piece_box, solid[i], eb[i], next, next_box);
             }
             for (Polytope& p : pieces) solid.push_back(std::move(p));
         }
@@ -1107,21 +1119,9 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
                     carves_late = true;
                     break;
                 }
-                next.clear();
-                next_box.clear();
-                for (std::size_t k = 0; k < pieces.size(); ++k) {
-                    if (may_meet(piece_box[k], hollow_box[h]) &&
-                        subtract(sv, pieces[k], hollows[h], next)) {
-                        carves[hollow_part[h]] = true;
-                    } else {
-                        next.push_back(std::move(pieces[k]));
-                        next_box.push_back(piece_box[k]);
-                    }
-                    while (next_box.size() < next.size())
-                        next_box.push_back(bounds_of(sv.g, next[next_box.size()]));
-                }
-                pieces.swap(next);
-                piece_box.swap(next_box);
+                if (subtract_from_pieces(sv, pieces, piece_box, hollows[h], hollow_box[h], next,
+                                         next_box))
+                    carves[hollow_part[h]] = true;
             }
             for (Polytope& p : pieces) carved.push_back(std::move(p));
         }
