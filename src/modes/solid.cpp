@@ -670,6 +670,17 @@ std::pair<PlaneKey, bool> key_of(const HPlane& p) {
     return {{{q.n[0], q.n[1], q.n[2]}, q.d}, positive};
 }
 
+// Drops the cells that are not alive; the others keep their order.
+void keep_alive(std::vector<Polytope>& cells, const std::vector<bool>& alive) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (alive[i]) {
+            if (kept != i) cells[kept] = std::move(cells[i]);
+            ++kept;
+        }
+    cells.resize(kept);
+}
+
 // Merges neighbouring cells whose union is convex, until none is left.
 // Cells A behind a plane and B in front of it, each with a face on it,
 // make a convex union exactly when B lies behind every other plane of A
@@ -758,13 +769,7 @@ void merge_cells(Solver& sv, std::vector<Polytope>& cells, const I3& lo, const I
             i = e;
         }
     }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        if (alive[i]) {
-            if (kept != i) cells[kept] = std::move(cells[i]);
-            ++kept;
-        }
-    cells.resize(kept);
+    keep_alive(cells, alive);
 }
 
 // Cells too thin for the brush check, each merged into the neighbour that
@@ -843,13 +848,7 @@ void absorb_thin(Solver& sv, std::vector<Polytope>& cells, const I3& lo, const I
         box[best_n] = bounds_of(sv.g, cells[best_n]);
         alive[w] = false;
     }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        if (alive[i]) {
-            if (kept != i) cells[kept] = std::move(cells[i]);
-            ++kept;
-        }
-    cells.resize(kept);
+    keep_alive(cells, alive);
 }
 
 bool touches_box(const Geometry& g, const Polytope& p) {
