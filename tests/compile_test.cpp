@@ -3,28 +3,20 @@
 // light and a player start, must compile with no brush, plane or leak
 // warning. The id compiler gets the scenes it compiles, and the shapes it
 // stops on, each with what it prints.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <numeric>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -35,8 +27,6 @@
 #include "qbsp.h"
 #include "read_file.h"
 #include "sealed_room.h"
-
-extern char** environ;
 
 namespace {
 
@@ -224,19 +214,8 @@ Bytes sphere_shape() {
 
 // ---- converting and compiling ---------------------------------------------
 
-struct Converted {
-    e2e::Run run;
-    std::string map; // the include file, then the main file
-};
-
-Converted convert(const Bytes& bytes) {
-    e2e::TempDir dir;
-    dir.write("scene.3ds", bytes);
-    Converted c;
-    c.run = e2e::run_brennik(dir, {"scene.3ds"});
-    c.map = dir.read("scene.map").value_or("") + dir.read("scene.ent").value_or("");
-    return c;
-}
+using e2e::convert;
+using e2e::Converted;
 
 // The number of brushes in the map's world: blocks of planes.
 std::size_t world_brushes(const std::string& map) {
@@ -278,8 +257,8 @@ TEST_P(ModeScene, CompilesInEricwTools) {
     Converted c = convert(sealed(GetParam().shapes()));
     ASSERT_EQ(c.run.code, 0) << c.run.out;
     EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
-    EXPECT_EQ(world_brushes(c.map), kRoomBrushes + GetParam().brushes);
-    expect_compiles(qbsp::Compiler::Ericw, c.map, GetParam().name, GetParam().tolerated);
+    EXPECT_EQ(world_brushes(c.joined()), kRoomBrushes + GetParam().brushes);
+    expect_compiles(qbsp::Compiler::Ericw, c.joined(), GetParam().name, GetParam().tolerated);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ModeScene, ::testing::ValuesIn(kScenes), [](const auto& row) {
@@ -296,8 +275,8 @@ TEST_P(IdCompiler, CompilesDirectBoxesWedgesAndPrismsWithEveryHull) {
     Converted c = convert(sealed(direct_shapes()));
     ASSERT_EQ(c.run.code, 0) << c.run.out;
     EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
-    EXPECT_EQ(world_brushes(c.map), kRoomBrushes + 5);
-    expect_compiles(GetParam(), c.map, "direct");
+    EXPECT_EQ(world_brushes(c.joined()), kRoomBrushes + 5);
+    expect_compiles(GetParam(), c.joined(), "direct");
 }
 
 INSTANTIATE_TEST_SUITE_P(Direct, IdCompiler, ::testing::Values(qbsp::Compiler::Id), compiler_case);
@@ -392,7 +371,7 @@ TEST_P(IdCompiles, WithEveryHull) {
     Converted c = convert(sealed(GetParam().shapes()));
     ASSERT_EQ(c.run.code, 0) << c.run.out;
     EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
-    expect_compiles(qbsp::Compiler::Id, c.map, GetParam().name, GetParam().says);
+    expect_compiles(qbsp::Compiler::Id, c.joined(), GetParam().name, GetParam().says);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, IdCompiles, ::testing::ValuesIn(kIdCompiles), id_scene_name);
@@ -414,7 +393,7 @@ TEST_P(IdStops, WithoutABsp) {
     Converted c = convert(sealed(GetParam().shapes()));
     ASSERT_EQ(c.run.code, 0) << c.run.out;
     EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
-    qbsp::Result r = qbsp::compile(qbsp::Compiler::Id, c.map, GetParam().name);
+    qbsp::Result r = qbsp::compile(qbsp::Compiler::Id, c.joined(), GetParam().name);
     EXPECT_FALSE(r.bsp);
     if (GetParam().says == nullptr) {
         EXPECT_EQ(r.code, 128 + SIGSEGV) << summary(r.output);
@@ -436,7 +415,7 @@ TEST(CompilerOutput, ALeakIsAProblem) {
     ASSERT_EQ(c.run.code, 0) << c.run.out;
     for (qbsp::Compiler compiler : {qbsp::Compiler::Id, qbsp::Compiler::Ericw}) {
         if (!qbsp::unavailable(compiler).empty()) continue;
-        qbsp::Result r = qbsp::compile(compiler, c.map, "open");
+        qbsp::Result r = qbsp::compile(compiler, c.joined(), "open");
         EXPECT_FALSE(qbsp::problems(r.output).empty()) << summary(r.output);
     }
 }
@@ -494,7 +473,7 @@ Converted convert_entity_scene() {
                                                      {"func_detail", 6 * 6 * 2},
                                                      {"func_wall", 1},
                                                      {"func_illusionary", 2 * 2 * 2}};
-    EXPECT_EQ(brushes_by_class(c.map), want);
+    EXPECT_EQ(brushes_by_class(c.joined()), want);
     return c;
 }
 
@@ -505,7 +484,7 @@ class BrushEntitiesInEricw : public ::testing::TestWithParam<qbsp::Compiler> {};
 
 TEST_P(BrushEntitiesInEricw, DetailJoinsTheWorldAndTheOthersAreModels) {
     SKIP_UNLESS_RUNS(GetParam());
-    qbsp::Result r = expect_compiles(GetParam(), convert_entity_scene().map, "entities");
+    qbsp::Result r = expect_compiles(GetParam(), convert_entity_scene().joined(), "entities");
     ASSERT_EQ(r.models.size(), 3u) << "a BSP29 file of the world and two brush models";
     EXPECT_EQ(model_of(r, "func_detail"), std::nullopt);
     const std::optional<std::size_t> wall = model_of(r, "func_wall");
@@ -528,7 +507,7 @@ class BrushEntitiesInId : public ::testing::TestWithParam<qbsp::Compiler> {};
 
 TEST_P(BrushEntitiesInId, EveryEntityIsAModel) {
     SKIP_UNLESS_RUNS(GetParam());
-    qbsp::Result r = expect_compiles(GetParam(), convert_entity_scene().map, "entities");
+    qbsp::Result r = expect_compiles(GetParam(), convert_entity_scene().joined(), "entities");
     ASSERT_EQ(r.models.size(), 4u);
     std::set<std::size_t> models;
     for (const char* cls : {"func_detail", "func_wall", "func_illusionary"}) {
@@ -545,37 +524,6 @@ INSTANTIATE_TEST_SUITE_P(Scene, BrushEntitiesInId, ::testing::Values(qbsp::Compi
                          compiler_case);
 
 // ---- a scene written by assimp's 3DS exporter ------------------------------
-
-// The path of `program` on PATH, or "" when it is not there.
-std::string on_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path != nullptr ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        std::string candidate = dir + "/" + program;
-        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
-
-// Runs a program with its output sent to /dev/null; its exit code, or -1.
-int run_quietly(std::vector<std::string> args) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The room of room() and an octagonal pillar as a triangulated OBJ file,
 // one object per box, each named with `keyword`. The triangles come in the
@@ -625,7 +573,9 @@ std::optional<Converted> convert_assimp_room(const std::string& assimp,
     e2e::TempDir dir;
     dir.write("room.obj", room_obj(keyword));
     dir.write("room.mtl", kRoomMtl);
-    if (run_quietly({assimp, "export", dir.file("room.obj"), dir.file("room.3ds")}) != 0)
+    if (e2e::run_tool(assimp, {"export", "room.obj", "room.3ds"}, dir.path(),
+                      std::chrono::seconds(60))
+            .code != 0)
         return std::nullopt;
     std::optional<std::string> bytes = dir.read("room.3ds");
     if (!bytes) return std::nullopt;
@@ -665,21 +615,21 @@ std::vector<std::size_t> distinct_planes(const std::string& map) {
 class AssimpExport : public ::testing::TestWithParam<std::optional<qbsp::Compiler>> {};
 
 std::string assimp_case(const testing::TestParamInfo<std::optional<qbsp::Compiler>>& p) {
-    if (on_path("assimp").empty()) return "skipped_needs_assimp_utils";
+    if (e2e::find_program("assimp").empty()) return "skipped_needs_assimp_utils";
     return p.param ? qbsp::case_name(*p.param) : "assimp";
 }
 
 TEST_P(AssimpExport, DirectRoomCompilesInTheCompiler) {
-    const std::string assimp = on_path("assimp");
+    const std::string assimp = e2e::find_program("assimp");
     if (assimp.empty()) GTEST_SKIP() << "assimp not found (install assimp-utils)";
     SKIP_UNLESS_RUNS(*GetParam());
     std::optional<Converted> c = convert_assimp_room(assimp, "_DIR_");
     ASSERT_TRUE(c) << "assimp export failed";
     ASSERT_EQ(c->run.code, 0) << c->run.out;
     EXPECT_EQ(c->run.out, e2e::kConverting) << "brennik warned";
-    EXPECT_EQ(world_brushes(c->map), kRoomBrushes + 1);
+    EXPECT_EQ(world_brushes(c->joined()), kRoomBrushes + 1);
     // An OBJ file holds no lights: the entities are added to the map here.
-    std::string map = c->map + e2e::omni("0 0 160") + e2e::spot("info_player_start", "0 0 48");
+    std::string map = c->joined() + e2e::omni("0 0 160") + e2e::spot("info_player_start", "0 0 48");
     expect_compiles(*GetParam(), map, "assimp_room");
 }
 
@@ -693,12 +643,12 @@ INSTANTIATE_TEST_SUITE_P(Room, AssimpExport,
 class AssimpOnly : public AssimpExport {};
 
 TEST_P(AssimpOnly, DefaultConversionOfTheSameRoomMakesOpenBrushes) {
-    const std::string assimp = on_path("assimp");
+    const std::string assimp = e2e::find_program("assimp");
     if (assimp.empty()) GTEST_SKIP() << "assimp not found (install assimp-utils)";
     std::optional<Converted> c = convert_assimp_room(assimp, "");
     ASSERT_TRUE(c) << "assimp export failed";
     ASSERT_EQ(c->run.code, 0) << c->run.out;
-    std::vector<std::size_t> counts = distinct_planes(c->map);
+    std::vector<std::size_t> counts = distinct_planes(c->joined());
     ASSERT_EQ(counts.size(), kRoomBrushes + 1);
     for (std::size_t b = 0; b < kRoomBrushes; ++b) EXPECT_LT(counts[b], 4u) << "box " << b;
 }
@@ -709,7 +659,9 @@ INSTANTIATE_TEST_SUITE_P(Room, AssimpOnly, ::testing::Values(std::nullopt), assi
 
 TEST(ModesExample, CommittedSceneIsWhatTheGeneratorWrites) {
     e2e::TempDir dir;
-    ASSERT_EQ(run_quietly({MAKE_MODES_EXE, dir.file("modes.3ds")}), 0);
+    const e2e::ToolRun made_by = e2e::run_tool(MAKE_MODES_EXE, {dir.file("modes.3ds")}, dir.path(),
+                                               std::chrono::seconds(60));
+    ASSERT_EQ(made_by.code, 0) << made_by.out;
     std::optional<std::string> made = dir.read("modes.3ds");
     ASSERT_TRUE(made);
     EXPECT_TRUE(*made == read_file(MODES_3DS))
@@ -727,8 +679,8 @@ TEST_P(ModesExampleCompiles, NothingReported) {
     Converted c = convert(read_file(MODES_3DS));
     ASSERT_EQ(c.run.code, 0) << c.run.out;
     EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
-    EXPECT_EQ(world_brushes(c.map), kRoomBrushes + 2 + 2 * 64 + 2 * 12 + 18 + 4);
-    expect_compiles(GetParam(), c.map, "modes");
+    EXPECT_EQ(world_brushes(c.joined()), kRoomBrushes + 2 + 2 * 64 + 2 * 12 + 18 + 4);
+    expect_compiles(GetParam(), c.joined(), "modes");
 }
 
 INSTANTIATE_TEST_SUITE_P(Example, ModesExampleCompiles, ::testing::Values(qbsp::Compiler::Ericw),

@@ -258,6 +258,18 @@ Run run_brennik(const TempDir& dir, const std::vector<std::string>& args,
     return run_program(BRENNIK_EXE, args, dir.path(), kaldor);
 }
 
+Converted convert(const std::string& scene,
+                  const std::vector<std::pair<std::string, std::string>>& files) {
+    TempDir dir;
+    dir.write("scene.3ds", scene);
+    for (const auto& [name, bytes] : files) dir.write(name, bytes);
+    Converted c;
+    c.run = run_brennik(dir, {"scene.3ds"});
+    c.ent = dir.read("scene.ent").value_or("");
+    c.map = dir.read("scene.map").value_or("");
+    return c;
+}
+
 void check_case(const Case& c, const Written& written) {
     SCOPED_TRACE(c.label);
     // The run's directory is one level below a private one, so that a name

@@ -63,6 +63,22 @@ std::string find_program(const std::string& program);
 Run run_brennik(const TempDir& dir, const std::vector<std::string>& args,
                 const std::optional<std::string>& kaldor = std::nullopt);
 
+// What a run on one scene file left: the run, and its main and include
+// files by their default names ("" for one it did not leave).
+struct Converted {
+    Run run;
+    std::string ent; // the main file
+    std::string map; // the include file
+    // The map as the compilers read it: the include file, then the main file.
+    std::string joined() const { return map + ent; }
+};
+
+// Runs brennik on `scene`, as scene.3ds with no further arguments, in a
+// fresh directory that also holds `files` (names and bytes: the images
+// beside the scene).
+Converted convert(const std::string& scene,
+                  const std::vector<std::pair<std::string, std::string>>& files = {});
+
 // A path of the build (BRENNIK_EXE, a source file) as this program must
 // open it: on Windows under wine, "/a/b" is "Z:\a\b".
 std::string native_path(const std::string& path);

@@ -123,17 +123,10 @@ std::string tga64() {
     return b;
 }
 
-struct Output {
-    std::string out, ent, map;
-};
-
-Output convert(const Bytes& bytes) {
-    e2e::TempDir dir;
-    dir.write("scene.3ds", bytes);
-    dir.write("brick.tga", tga64());
-    e2e::Run r = e2e::run_brennik(dir, {"scene.3ds"});
-    EXPECT_EQ(r.code, 0) << r.out;
-    return {r.out, dir.read("scene.ent").value_or(""), dir.read("scene.map").value_or("")};
+e2e::Converted convert(const Bytes& bytes) {
+    e2e::Converted c = e2e::convert(bytes, {{"brick.tga", tga64()}});
+    EXPECT_EQ(c.run.code, 0) << c.run.out;
+    return c;
 }
 
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
@@ -160,9 +153,9 @@ TEST(Entities, AnEntityHoldsTheBrushesTheWorldWouldHold) {
                                               : "box" + word + mode.substr(1);
         SCOPED_TRACE(name);
         const Bytes material = fx::textured_material("BRICK", "brick.tga");
-        const Output world =
+        const e2e::Converted world =
             convert(scene(material, strip("A", 3, 10), mapped_cube(world_name), strip("C", 3, 30)));
-        const Output moved =
+        const e2e::Converted moved =
             convert(scene(material, strip("A", 3, 10), mapped_cube(name), strip("C", 3, 30)));
         ASSERT_EQ(world.ent, kIntro);
         ASSERT_GT(world.map.size(), before.size() + after.size());
@@ -172,7 +165,7 @@ TEST(Entities, AnEntityHoldsTheBrushesTheWorldWouldHold) {
             world.map.substr(before.size(), world.map.size() - before.size() - after.size());
         EXPECT_EQ(moved.map, before + after);
         EXPECT_EQ(moved.ent, kIntro + entity(classes[i % 3], brushes));
-        EXPECT_EQ(moved.out, replace_all(world.out, world_name, name));
+        EXPECT_EQ(moved.run.out, replace_all(world.run.out, world_name, name));
     }
 }
 

@@ -97,12 +97,10 @@ std::vector<std::string> brushes_of(const std::string& map) {
 }
 
 std::string convert(const Bytes& bytes, std::string* out = nullptr) {
-    e2e::TempDir dir;
-    dir.write("scene.3ds", bytes);
-    e2e::Run r = e2e::run_brennik(dir, {"scene.3ds"});
-    EXPECT_EQ(r.code, 0) << r.out;
-    if (out) *out = r.out;
-    return dir.read("scene.map").value_or("");
+    const e2e::Converted c = e2e::convert(bytes);
+    EXPECT_EQ(c.run.code, 0) << c.run.out;
+    if (out) *out = c.run.out;
+    return c.map;
 }
 
 TEST(Modes, KeywordObjectLeavesTheDefaultObjectsAsTheyWere) {

@@ -11,7 +11,6 @@
 
 #include "e2e.h"
 #include "fixture.h"
-#include "map.h"
 #include "textured.h"
 
 namespace {
@@ -55,7 +54,7 @@ TEST(TextureAlignment, BoxMappedSidesLandOnTheirTexels) {
                     {{"BRICK.TGA", tga(r.w, r.h)}});
         EXPECT_EQ(c.run.code, 0) << c.run.out;
         EXPECT_EQ(c.run.out, e2e::kConverting);
-        const double worst = worst_miss(c.joined, b, r.w, r.h);
+        const double worst = worst_miss(c.joined(), b, r.w, r.h);
         EXPECT_GE(worst, 0) << c.map;
         EXPECT_LT(worst, 0.125) << c.map;
     }
@@ -72,12 +71,12 @@ TEST(TextureAlignment, ObjectsWithoutAKeywordKeepTheirBytes) {
     const Converted without = convert(
         fx::scene(fx::textured_material("BRICK", "BRICK.TGA"), box_object("box", b, false)), {});
     EXPECT_EQ(with.run.out, without.run.out);
-    EXPECT_EQ(with.joined, without.joined);
+    EXPECT_EQ(with.joined(), without.joined());
     ASSERT_FALSE(with.map.empty());
 
     const Converted no_map = convert(fx::scene(box_object("box_DIR_", b)), image);
     EXPECT_EQ(no_map.run.out, e2e::kConverting);
-    const textured::Planes planes = textured::read_planes(no_map.joined);
+    const textured::Planes planes = textured::read_planes(no_map.joined());
     ASSERT_EQ(planes.unaligned.size(), 1u);
     EXPECT_EQ(planes.unaligned[0], std::vector<bool>(6, true));
 }
@@ -148,8 +147,8 @@ TEST(TextureAlignment, TheImageFileAndItsWarnings) {
         const std::string strength = r.name_first ? "WARNING: Error parsing percentage" : "";
         EXPECT_EQ(c.run.out, e2e::kConverting + strength +
                                  (r.warning.empty() ? "" : "WARNING: " + r.warning + "\n"));
-        EXPECT_LT(worst_miss(c.joined, b, r.w, r.h), 0.125);
-        EXPECT_GE(worst_miss(c.joined, b, r.w, r.h), 0);
+        EXPECT_LT(worst_miss(c.joined(), b, r.w, r.h), 0.125);
+        EXPECT_GE(worst_miss(c.joined(), b, r.w, r.h), 0);
     }
 }
 
@@ -200,11 +199,11 @@ TEST(TextureAlignment, OnlyPlanesThatAFaceLiesInAreAligned) {
     // Where the box mapping is the projection's own (the top, the sides
     // facing -y and +x), the front's fit prints as "0 0 0 1 1": told from
     // a plane left unaligned by its text.
-    const textured::Planes planes = textured::read_planes(c.joined);
+    const textured::Planes planes = textured::read_planes(c.joined());
     ASSERT_EQ(planes.brushes.size(), 12u);
     for (const std::vector<bool>& unaligned : planes.unaligned)
         EXPECT_EQ(unaligned, (std::vector<bool>{false, true, true, true}));
-    EXPECT_LT(worst_miss(c.joined, b, 64, 64), 0.125);
+    EXPECT_LT(worst_miss(c.joined(), b, 64, 64), 0.125);
 }
 
 TEST(TextureAlignment, MappingsThatAPlaneCannotHold) {
@@ -232,7 +231,7 @@ TEST(TextureAlignment, MappingsThatAPlaneCannotHold) {
         EXPECT_EQ(c.run.out, e2e::kConverting + "WARNING: " + r.warning +
                                  " a texture mapping that a plane cannot hold (no area, or a scale "
                                  "beyond 0.0001 to 10000): left unaligned\n");
-        const textured::Planes planes = textured::read_planes(c.joined);
+        const textured::Planes planes = textured::read_planes(c.joined());
         ASSERT_EQ(planes.unaligned.size(), 1u);
         EXPECT_EQ(planes.unaligned[0],
                   (std::vector<bool>{true, r.top_scale != 1, false, false, false, false}));

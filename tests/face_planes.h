@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cmath>
-#include <cstdint>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>

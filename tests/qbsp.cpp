@@ -215,6 +215,12 @@ std::string case_name(Compiler c) {
     return m.why.empty() ? name(c) : std::string(name(c)) + "_skipped_" + m.tag;
 }
 
+std::string assimp_case_name(Compiler c) {
+    if (e2e::find_program("assimp").empty())
+        return std::string(name(c)) + "_skipped_needs_assimp_utils";
+    return case_name(c);
+}
+
 std::string wad2(const std::vector<std::string>& textures) {
     constexpr std::uint32_t kSide = 16;
     constexpr std::uint32_t kPixels = kSide * kSide + (kSide / 2) * (kSide / 2) +

@@ -41,6 +41,9 @@ std::string unavailable(Compiler c);
 // is missing ("ericw_skipped_needs_libtbb12", "id_skipped_absent"), so that
 // ctest's list of skipped tests says why.
 std::string case_name(Compiler c);
+// The same for a case that also converts what assimp exports: where assimp
+// is absent, the name says so ("id_skipped_needs_assimp_utils").
+std::string assimp_case_name(Compiler c);
 
 // A WAD2 file holding a 16 x 16 miptex under each name (cut to 15 bytes).
 std::string wad2(const std::vector<std::string>& textures);

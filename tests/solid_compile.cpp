@@ -75,19 +75,8 @@ Bytes curved() {
     return sealed(384, objects(solids::curved_objects()));
 }
 
-struct Converted {
-    e2e::Run run;
-    std::string map; // the include file, then the main file
-};
-
-Converted convert(const Bytes& scene) {
-    e2e::TempDir dir;
-    dir.write("scene.3ds", scene);
-    Converted c;
-    c.run = e2e::run_brennik(dir, {"scene.3ds"});
-    c.map = dir.read("scene.map").value_or("") + dir.read("scene.ent").value_or("");
-    return c;
-}
+using e2e::convert;
+using e2e::Converted;
 
 // The brushes that hold a plane.
 std::size_t brushes(const std::string& map) {
@@ -155,8 +144,8 @@ TEST_P(SolidPrisms, CompileWithNothingReported) {
     Converted c = convert(prisms());
     ASSERT_EQ(c.run.code, 0) << c.run.out;
     EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
-    EXPECT_EQ(brushes(c.map), kRoomBrushes + 2 + 4 + 3 + 4);
-    expect_compiles(GetParam(), c.map, "prisms", std::chrono::seconds(60));
+    EXPECT_EQ(brushes(c.joined()), kRoomBrushes + 2 + 4 + 3 + 4);
+    expect_compiles(GetParam(), c.joined(), "prisms", std::chrono::seconds(60));
 }
 
 INSTANTIATE_TEST_SUITE_P(Solid, SolidPrisms,
@@ -174,8 +163,8 @@ TEST_P(SolidCurves, CompileWithNothingReportedWithinSeconds) {
     Converted c = convert(curved());
     ASSERT_EQ(c.run.code, 0) << c.run.out;
     EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
-    EXPECT_LE(brushes(c.map), kRoomBrushes + 156 + 96); // CGAL's counts
-    expect_compiles(GetParam(), c.map, "curves", std::chrono::seconds(30), false);
+    EXPECT_LE(brushes(c.joined()), kRoomBrushes + 156 + 96); // CGAL's counts
+    expect_compiles(GetParam(), c.joined(), "curves", std::chrono::seconds(30), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Solid, SolidCurves, testing::Values(qbsp::Compiler::Ericw),
@@ -250,9 +239,7 @@ std::size_t brushes_in(const std::string& map, solids::P lo, solids::P hi) {
 }
 
 std::string assimp_case(const testing::TestParamInfo<qbsp::Compiler>& p) {
-    if (e2e::find_program("assimp").empty())
-        return std::string(qbsp::name(p.param)) + "_skipped_needs_assimp_utils";
-    return qbsp::case_name(p.param);
+    return qbsp::assimp_case_name(p.param);
 }
 
 class AssimpSolids : public testing::TestWithParam<qbsp::Compiler> {};
@@ -280,11 +267,12 @@ TEST_P(AssimpSolids, FillTheirShapesAndCompileWithNothingReported) {
     ASSERT_EQ(c.run.code, 0) << c.run.out;
     EXPECT_EQ(c.run.out, e2e::kConverting) << "brennik warned";
     // A box of the room each, two for the L and one per step.
-    EXPECT_EQ(brushes(c.map), kRoomBrushes + 2 + 4);
-    EXPECT_EQ(brushes_in(c.map, {96, 96, 0}, {192, 192, 128}), 2u) << "the L";
-    EXPECT_EQ(brushes_in(c.map, {-224, 96, 0}, {-96, 160, 64}), 4u) << "the stairs";
+    EXPECT_EQ(brushes(c.joined()), kRoomBrushes + 2 + 4);
+    EXPECT_EQ(brushes_in(c.joined(), {96, 96, 0}, {192, 192, 128}), 2u) << "the L";
+    EXPECT_EQ(brushes_in(c.joined(), {-224, 96, 0}, {-96, 160, 64}), 4u) << "the stairs";
     // An OBJ file holds no lights: the entities are added to the map here.
-    const std::string map = c.map + e2e::omni("0 0 160") + e2e::spot("info_player_start", "0 0 48");
+    const std::string map =
+        c.joined() + e2e::omni("0 0 160") + e2e::spot("info_player_start", "0 0 48");
     expect_compiles(GetParam(), map, "assimp_solids", std::chrono::seconds(60));
 }
 

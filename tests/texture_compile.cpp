@@ -482,14 +482,14 @@ TEST_P(AssimpTextured, EveryFaceLandsOnItsTexels) {
               1u)
         << out;
 
-    const textured::Planes planes = textured::read_planes(s->c.joined);
+    const textured::Planes planes = textured::read_planes(s->c.joined());
     // A box each of the room, the crate, the panel and the two ramps, two
     // for the L.
-    EXPECT_EQ(qmap::filled_brushes(s->c.joined), sealed_room::kRoomBrushes + 4 + 2);
+    EXPECT_EQ(qmap::filled_brushes(s->c.joined()), sealed_room::kRoomBrushes + 4 + 2);
     // The id compiler reads shifts and rotations with atoi: the map as it
     // lays the textures, their fractions dropped.
     const textured::Planes cut = textured::read_planes(renumbered(
-        s->c.joined, [](const std::string&) { return true; },
+        s->c.joined(), [](const std::string&) { return true; },
         [](std::array<double, 5>& n) {
             for (std::size_t i = 0; i < 3; ++i) n[i] = std::trunc(n[i]);
         }));
@@ -517,7 +517,7 @@ TEST_P(AssimpTextured, EveryFaceLandsOnItsTexels) {
     // The check can fail: the crate's shifts moved by a quarter texel miss.
     const textured::Landing moved = textured::landing(
         textured::read_planes(renumbered(
-            s->c.joined, [](const std::string& t) { return assimp_name(t, "crate"); },
+            s->c.joined(), [](const std::string& t) { return assimp_name(t, "crate"); },
             [](std::array<double, 5>& n) { n[0] += 0.25; })),
         mapped_faces(s->parts[0]), assimp_name);
     EXPECT_GT(moved.worst, 0.2);
@@ -541,9 +541,7 @@ INSTANTIATE_TEST_SUITE_P(Texture, AssimpTextured, testing::Values(0), [](const a
 // ---- compiled ---------------------------------------------------------------
 
 std::string assimp_case(const testing::TestParamInfo<qbsp::Compiler>& p) {
-    if (e2e::find_program("assimp").empty())
-        return std::string(qbsp::name(p.param)) + "_skipped_needs_assimp_utils";
-    return qbsp::case_name(p.param);
+    return qbsp::assimp_case_name(p.param);
 }
 
 class AssimpTexturedCompiles : public testing::TestWithParam<qbsp::Compiler> {};
@@ -556,10 +554,10 @@ TEST_P(AssimpTexturedCompiles, NothingReported) {
     ASSERT_TRUE(s) << why;
     ASSERT_EQ(s->c.run.code, 0) << s->c.run.out;
     // The id compiler reads these with atoi, and must still take the map.
-    EXPECT_GT(fractional_planes(s->c.joined), 0u) << "no shift or rotation for atoi to cut";
+    EXPECT_GT(fractional_planes(s->c.joined()), 0u) << "no shift or rotation for atoi to cut";
     // An OBJ file holds no lights: the entities are added to the map here.
     const std::string map =
-        s->c.joined + e2e::omni("0 0 160") + e2e::spot("info_player_start", "0 0 48");
+        s->c.joined() + e2e::omni("0 0 160") + e2e::spot("info_player_start", "0 0 48");
     const qbsp::Result r = sealed_room::expect_compiles(GetParam(), map, "assimp_textured");
     ASSERT_FALSE(r.models.empty()) << "no BSP29 file";
 
@@ -647,7 +645,7 @@ TEST_P(MappedBoxesCompile, NothingReportedEveryFaceOnItsTexels) {
         std::erase_if(faces, [](const MappedFace& f) {
             return f.corner[0].z != f.corner[1].z || f.corner[0].z != f.corner[2].z;
         });
-    const textured::Landing l = textured::landing(textured::read_planes(c.joined), faces);
+    const textured::Landing l = textured::landing(textured::read_planes(c.joined()), faces);
     EXPECT_EQ(l.bare_faces, 0u);
     // A height field's prisms of the top reach down to the bottom, and
     // those of the bottom up to the top: their caps lie in the other
@@ -659,7 +657,7 @@ TEST_P(MappedBoxesCompile, NothingReportedEveryFaceOnItsTexels) {
     EXPECT_LT(l.worst, 0.125) << c.map;
     std::cout << "-- " << row.keyword << ": worst miss " << l.worst << " texel over " << l.aligned
               << " aligned planes, " << l.unaligned << " unaligned ones that a face lies in\n";
-    const qbsp::Result r = sealed_room::expect_compiles(GetParam().compiler, c.joined,
+    const qbsp::Result r = sealed_room::expect_compiles(GetParam().compiler, c.joined(),
                                                         std::string("boxes") + row.keyword);
     const Compiled got = compiled(r, faces, textured::equal_names);
     EXPECT_GT(got.faces, 0u) << "faces of the boxes in the .bsp";

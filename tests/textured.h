@@ -74,27 +74,10 @@ inline fx::Bytes box_object(const std::string& name, const Box& b, bool with_map
     return fx::named(name, fx::trimesh(fx::points(b.v), fx::mapping(b.uv), fx::faces(b.f, groups)));
 }
 
-// The run's include file and main file joined, as the compilers read them.
-struct Converted {
-    e2e::Run run;
-    std::string map;
-    std::string joined;
-};
-
-// Converts `scene` in a fresh directory that also holds `files` (the
-// images).
-inline Converted convert(const fx::Bytes& scene, const Files& files,
-                         const std::string& scene_name = "scene.3ds") {
-    e2e::TempDir dir;
-    dir.write(scene_name, scene);
-    for (const auto& [name, bytes] : files) dir.write(name, bytes);
-    Converted c;
-    c.run = e2e::run_brennik(dir, {scene_name});
-    const std::string stem = scene_name.substr(0, scene_name.rfind('.'));
-    c.map = dir.read(stem + ".map").value_or("");
-    c.joined = c.map + dir.read(stem + ".ent").value_or("");
-    return c;
-}
+// A conversion beside the images (e2e::convert): the run, the include file
+// (map) and the map as the compilers read it (joined()).
+using e2e::convert;
+using e2e::Converted;
 
 // One flat face of a scene, as the modeller mapped it: its corners (all on
 // one plane, whole numbers), their mapping coordinates (v up), the texture

@@ -19,6 +19,7 @@
 #include "read_file.h"
 #include "temp_file.h"
 #include "torvell/inspect.h"
+#include "torvell/outfile.h"
 #include "torvell/torvell.h"
 
 namespace {

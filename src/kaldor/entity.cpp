@@ -6,7 +6,6 @@
 
 #include "kaldor/driver.h"
 #include "kaldor/reader.h"
-#include "torvell/abort.h"
 #include "torvell/outfile.h"
 #include "torvell/torvell.h"
 #include "vect/vect.h"

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <vector>
 
 #include "kaldor/chunk.h"
 #include "kaldor/groups.h"

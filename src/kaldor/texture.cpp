@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "kaldor/driver.h"
-#include "kaldor/reader.h"
 #include "texel/texel.h"
 #include "torvell/names.h"
 

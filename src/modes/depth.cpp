@@ -260,4 +260,13 @@ void find_deep_faces(std::int32_t depth, std::span<const Corners> faces, Built& 
     out.deepest_fit = fit;
 }
 
+void find_deep_faces(std::int32_t depth, std::span<const Face> faces, Built& out) {
+    std::vector<Corners> corners;
+    corners.reserve(faces.size());
+    Prepared p{};
+    for (std::uint32_t i = 0; i < faces.size(); ++i)
+        if (prepare(faces, i, p, out)) corners.push_back(corners_of(p));
+    find_deep_faces(depth, corners, out);
+}
+
 } // namespace modes

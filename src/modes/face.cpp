@@ -1,6 +1,5 @@
 // Face mode: a pyramid behind every face, its apex `amount` units behind
 // the face's centre.
-#include <vector>
 
 #include "modes/geom.h"
 
@@ -9,14 +8,7 @@ namespace modes {
 void build_face(std::int32_t amount, std::span<const Face> faces, Built& out, CheckScratch& s) {
     // The depth measure needs every face at once; the brushes one at a time,
     // rounded again, so that only the corners are kept.
-    {
-        std::vector<Corners> corners;
-        corners.reserve(faces.size());
-        Prepared q{};
-        for (std::uint32_t i = 0; i < faces.size(); ++i)
-            if (prepare(faces, i, q, out)) corners.push_back(corners_of(q));
-        find_deep_faces(amount, corners, out);
-    }
+    find_deep_faces(amount, faces, out);
 
     Built counted_once; // the dropped faces are counted above
     Prepared p{};

@@ -208,6 +208,10 @@ void hand_over(Built& out);
 // no other face (an open sheet) never reach through, and with no such
 // line at all the fit is 0.
 void find_deep_faces(std::int32_t depth, std::span<const Corners> faces, Built& out);
+// find_deep_faces on the faces as prepare() rounds them, the dropped ones
+// counted in `out`: the first pass of face and normal mode, which keeps
+// only the corners.
+void find_deep_faces(std::int32_t depth, std::span<const Face> faces, Built& out);
 
 void build_direct(std::span<const Face> faces, Built& out, CheckScratch& s);
 void build_face(std::int32_t amount, std::span<const Face> faces, Built& out, CheckScratch& s);

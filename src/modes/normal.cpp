@@ -122,14 +122,7 @@ void build_normal(std::int32_t amount, std::span<const Face> faces, Built& out, 
     // The depth measure and the vertex normals need every face at once, the
     // brushes one at a time: each pass rounds the faces again, so that only
     // the corners are kept, and only for the depth.
-    {
-        std::vector<Corners> corners;
-        corners.reserve(faces.size());
-        Prepared p{};
-        for (std::uint32_t i = 0; i < faces.size(); ++i)
-            if (prepare(faces, i, p, out)) corners.push_back(corners_of(p));
-        find_deep_faces(amount, corners, out);
-    }
+    find_deep_faces(amount, faces, out);
     BackPoints back(amount, faces);
 
     Built counted_once; // the dropped faces are counted above

@@ -617,6 +617,30 @@ bool subtract(Solver& sv, const Polytope& piece, const Polytope& other,
     return true;
 }
 
+// Takes `other`, within `box`, out of every piece, whose bounds piece_box
+// holds: each new piece's bounds are worked out once, when it is made.
+// True when something was taken out; next and next_box are scratch.
+bool subtract_from_pieces(Solver& sv, std::vector<Polytope>& pieces, std::vector<Bounds>& piece_box,
+                          const Polytope& other, const Bounds& box, std::vector<Polytope>& next,
+                          std::vector<Bounds>& next_box) {
+    bool took = false;
+    next.clear();
+    next_box.clear();
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        if (may_meet(piece_box[k], box) && subtract(sv, pieces[k], other, next)) {
+            took = true;
+        } else {
+            next.push_back(std::move(pieces[k]));
+            next_box.push_back(piece_box[k]);
+        }
+        while (next_box.size() < next.size())
+            next_box.push_back(bounds_of(sv.g, next[next_box.size()]));
+    }
+    pieces.swap(next);
+    piece_box.swap(next_box);
+    return took;
+}
+
 // A polytope from sides: the box clipped by each in turn.
 Polytope from_sides(Solver& sv, const std::vector<std::uint32_t>& sides, const I3& lo,
                     const I3& hi) {
@@ -644,6 +668,17 @@ std::pair<PlaneKey, bool> key_of(const HPlane& p) {
     bool positive = p.n[0] > 0 || (p.n[0] == 0 && (p.n[1] > 0 || (p.n[1] == 0 && p.n[2] > 0)));
     const HPlane q = positive ? p : flipped(p);
     return {{{q.n[0], q.n[1], q.n[2]}, q.d}, positive};
+}
+
+// Drops the cells that are not alive; the others keep their order.
+void keep_alive(std::vector<Polytope>& cells, const std::vector<bool>& alive) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (alive[i]) {
+            if (kept != i) cells[kept] = std::move(cells[i]);
+            ++kept;
+        }
+    cells.resize(kept);
 }
 
 // Merges neighbouring cells whose union is convex, until none is left.
@@ -734,13 +769,7 @@ void merge_cells(Solver& sv, std::vector<Polytope>& cells, const I3& lo, const I
             i = e;
         }
     }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        if (alive[i]) {
-            if (kept != i) cells[kept] = std::move(cells[i]);
-            ++kept;
-        }
-    cells.resize(kept);
+    keep_alive(cells, alive);
 }
 
 // Cells too thin for the brush check, each merged into the neighbour that
@@ -819,13 +848,7 @@ void absorb_thin(Solver& sv, std::vector<Polytope>& cells, const I3& lo, const I
         box[best_n] = bounds_of(sv.g, cells[best_n]);
         alive[w] = false;
     }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        if (alive[i]) {
-            if (kept != i) cells[kept] = std::move(cells[i]);
-            ++kept;
-        }
-    cells.resize(kept);
+    keep_alive(cells, alive);
 }
 
 bool touches_box(const Geometry& g, const Polytope& p) {
@@ -1069,19 +1092,7 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
                     ++out.too_complex_parts;
                     break;
                 }
-                next.clear();
-                next_box.clear();
-                for (std::size_t k = 0; k < pieces.size(); ++k) {
-                    if (!may_meet(piece_box[k], eb[i]) ||
-                        !subtract(sv, pieces[k], solid[i], next)) {
-                        next.push_back(std::move(pieces[k]));
-                        next_box.push_back(piece_box[k]);
-                    }
-                    while (next_box.size() < next.size())
-                        next_box.push_back(bounds_of(sv.g, next[next_box.size()]));
-                }
-                pieces.swap(next);
-                piece_box.swap(next_box);
+                subtract_from_pieces(sv, pieces, piece_box, solid[i], eb[i], next, next_box);
             }
             for (Polytope& p : pieces) solid.push_back(std::move(p));
         }
@@ -1107,21 +1118,9 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
                     carves_late = true;
                     break;
                 }
-                next.clear();
-                next_box.clear();
-                for (std::size_t k = 0; k < pieces.size(); ++k) {
-                    if (may_meet(piece_box[k], hollow_box[h]) &&
-                        subtract(sv, pieces[k], hollows[h], next)) {
-                        carves[hollow_part[h]] = true;
-                    } else {
-                        next.push_back(std::move(pieces[k]));
-                        next_box.push_back(piece_box[k]);
-                    }
-                    while (next_box.size() < next.size())
-                        next_box.push_back(bounds_of(sv.g, next[next_box.size()]));
-                }
-                pieces.swap(next);
-                piece_box.swap(next_box);
+                if (subtract_from_pieces(sv, pieces, piece_box, hollows[h], hollow_box[h], next,
+                                         next_box))
+                    carves[hollow_part[h]] = true;
             }
             for (Polytope& p : pieces) carved.push_back(std::move(p));
         }

@@ -4,7 +4,6 @@
 // matter: it holds one slot per distinct key, at most twice over.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>

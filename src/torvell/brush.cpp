@@ -15,7 +15,6 @@
 #include "torvell/outfile.h"
 #include "torvell/plane.h"
 #include "torvell/state.h"
-#include "vect/vect.h"
 
 namespace torvell {
 

@@ -13,6 +13,7 @@
 #include "modes/modes.h"
 #include "torvell/abort.h"
 #include "torvell/degenerate.h"
+#include "torvell/outfile.h"
 #include "torvell/plane.h"
 #include "torvell/state.h"
 #include "torvell/torvell.h"

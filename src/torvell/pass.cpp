@@ -8,6 +8,7 @@
 
 #include "modes/modes.h"
 #include "torvell/abort.h"
+#include "torvell/outfile.h"
 #include "torvell/state.h"
 #include "torvell/torvell.h"
 

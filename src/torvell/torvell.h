@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "torvell/outfile.h"
-
 namespace torvell {
+
+// A checked output file (torvell/outfile.h): the interface takes it by
+// reference only.
+class OutFile;
 
 // Settings, checked on entry; a refused value ends the run.
 void opt_set_format(int format);

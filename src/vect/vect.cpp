@@ -2,7 +2,6 @@
 #include "vect/vect.h"
 
 #include <charconv>
-#include <cmath>
 
 namespace vect {
 

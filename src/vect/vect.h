@@ -1,7 +1,6 @@
 // Three-component vectors and 4x4 matrices of single-precision reals.
 #pragma once
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
