@@ -2,9 +2,9 @@
 // brushes of every mode on small hand-built meshes.
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <limits>
 #include <map>
 #include <random>
@@ -745,7 +745,9 @@ TEST(Modes, DeepFacesOfTheLargestObjectInLittleTime) {
     // a little), and every line finds the far side within its bounds.
     std::vector<modes::Prepared> f = prepared(sphere(128, 256, 1000.0f));
     ASSERT_GT(f.size(), 64000u);
-    auto start = std::chrono::steady_clock::now();
+    // Processor time, not the clock on the wall: a loaded machine must not
+    // fail it.
+    const std::clock_t start = std::clock();
     Built b;
     modes::find_deep_faces(16, corners(f), b);
     EXPECT_EQ(b.deep_faces, 0u);
@@ -765,7 +767,7 @@ TEST(Modes, DeepFacesOfTheLargestObjectInLittleTime) {
     modes::find_deep_faces(16, corners(f), b);
     EXPECT_GT(b.deep_faces, 0u);
     // Testing every face against every other would take minutes.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 10.0);
 }
 
 } // namespace
