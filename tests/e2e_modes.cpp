@@ -282,6 +282,14 @@ TEST(Modes, DirectMakesABrushPerPart) {
                          .map = kWorld + brush(kCubePlanes) + brush(shifted_cube_planes())})});
 }
 
+// A local matrix that mirrors: x stays, y and z trade places, turned round.
+Bytes mirror_matrix() {
+    Bytes b;
+    for (float f : {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f})
+        b += fx::f32(f);
+    return fx::chunk(fx::Tag::mesh_matrix, b);
+}
+
 TEST(Modes, Solid) {
     std::vector<fx::Tri> open_faces = fx::cube_faces();
     open_faces.erase(open_faces.begin(), open_faces.begin() + 2);
@@ -326,6 +334,16 @@ TEST(Modes, Solid) {
              .bytes = scene(cube("inv_SOL_", fx::cube_points(), inside_out)),
              .out = kConverting + warning("Left out 1 part of object inv_SOL_: turned inside out"),
              .map = ""}),
+        // The points and their winding count as stored: a local matrix that
+        // mirrors (determinant -1, as some exporters write) turns no face
+        // round, where readers that rewrite a mirrored object's points would
+        // see this cube facing in.
+        run_on({.label = "a mirrored local matrix leaves the faces facing as stored",
+                .bytes = scene(fx::named(
+                    "mirror_SOL_", fx::trimesh(fx::points(fx::cube_points()), mirror_matrix(),
+                                               fx::faces(split_cube_faces(),
+                                                         fx::group("WALL", fx::all_faces(12)))))),
+                .map = kWorld + brush(kCubePlanes)}),
     };
     check_modes(cases);
 
