@@ -406,7 +406,7 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
             if (is_fold && (front == 0 || back == 0)) continue;
             // A plane that passes fewest corners closely goes first, then a
             // fold's plane before a face's, then the fewest fragments cut and
-            // the most even split.
+            // (where the way of cutting balances) the most even split.
             const long score = variant.balance ? 8 * across + std::labs(front - back) : across;
             ranked.push_back(
                 {std::make_tuple(near, !is_fold, score), {s, front + across + opposite > 0}});
@@ -1136,8 +1136,9 @@ constexpr Variant kVariants[] = {
     {Lean::upright, 0, true}, {Lean::level, 2, true},   {Lean::upright, 0, false},
     {Lean::level, 0, false},  {Lean::upright, 1, true},
 };
-// Side tests past which no further way is tried: the ways after the first
-// take together at most about this much (a tenth of a second or so).
+// Side tests past which no further way is tried (about a tenth of a
+// second): the first way's count foretells each other's, so a way runs
+// only while the ways after the first stay within it.
 constexpr std::uint64_t kSearch = 4'000'000;
 
 // What a way of cutting left out, then how many of its cells are too thin
@@ -1191,7 +1192,6 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
     Score kept = score_of(sv.g, solid, counts);
     std::uint64_t spent = 0;
     for (std::size_t v = 1; v < std::size(kVariants); ++v) {
-        // The first way's work foretells each other's.
         if (spent + sv.g.tests > kSearch) break;
         Solver other;
         Built other_counts;
