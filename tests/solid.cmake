@@ -21,7 +21,9 @@ else()
   target_link_libraries(exact_brush PUBLIC modes ${GMPXX_LIBRARY} ${GMP_LIBRARY}
                         PRIVATE brennik_warnings)
 
-  add_executable(unit_solid ${CMAKE_CURRENT_LIST_DIR}/unit_solid.cpp)
+  add_executable(unit_solid ${CMAKE_CURRENT_LIST_DIR}/unit_solid.cpp
+                            ${PROJECT_SOURCE_DIR}/bench/closed.cpp)
+  target_include_directories(unit_solid PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   target_link_libraries(unit_solid PRIVATE exact_brush GTest::gtest_main brennik_warnings)
   gtest_discover_tests(unit_solid DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 COST 10)
 endif()

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "closed.h"
 #include "exact_brush.h"
 #include "face_planes.h"
 #include "modes/geom.h"
@@ -379,6 +380,25 @@ Mesh nothing() {
     return {};
 }
 
+// Small instances of the bench's closed meshes (bench/closed.h).
+Mesh from_closed(const closed::Mesh& c) {
+    Mesh m;
+    for (const closed::Tri& t : c.t) m.tri(m.at(c.v[t[0]]), m.at(c.v[t[1]]), m.at(c.v[t[2]]), 1);
+    return m;
+}
+Mesh pointed_arcade() {
+    return from_closed(closed::arcade(96, 2));
+}
+Mesh round_arcade() {
+    return from_closed(closed::arcade(150, 8));
+}
+Mesh dents_3x3() {
+    return from_closed(closed::dents(180));
+}
+Mesh cavity_2x2() {
+    return from_closed(closed::cavity(48, 0, 0));
+}
+
 const Row kRows[] = {
     {.name = "cube", .mesh = solids::cube, .brushes = 1},
     {.name = "l", .mesh = solids::l_prism, .brushes = 2},
@@ -422,6 +442,15 @@ const Row kRows[] = {
     {.name = "cup", .mesh = solids::cup, .brushes = 5, .at_most = true},
     {.name = "torus", .mesh = solids::torus_96_32, .brushes = 156, .at_most = true},
     {.name = "carved_box", .mesh = solids::carved_box, .brushes = 96, .at_most = true},
+    // Two bays of a wall, each with a pointed window (2-sided arch), and
+    // with a round one (8-sided): the folds at one height share a level
+    // plane. A block with a 3 x 3 grid of pits of many depths.
+    {.name = "pointed_arcade", .mesh = pointed_arcade, .brushes = 8, .at_most = true},
+    {.name = "round_arcade", .mesh = round_arcade, .brushes = 17, .at_most = true},
+    {.name = "dents_3x3", .mesh = dents_3x3, .brushes = 24, .at_most = true},
+    // A box round a hollow sphere of 48 faces facing in: one brush more
+    // than CGAL's 44 pieces.
+    {.name = "cavity_2x2", .mesh = cavity_2x2, .brushes = 45, .at_most = true},
     // Parts left out: nothing of them comes out, the closed cube beside one
     // does.
     {.name = "flipped_face",

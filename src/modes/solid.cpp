@@ -211,7 +211,7 @@ struct Fold {
 // The shallow reflex folds of the part: for each, a plane through the fold's
 // edge that leans out between the two faces' normals, through whole-number
 // points, with one face strictly on either side of it.
-enum class Lean : std::uint8_t { upright, across, between };
+enum class Lean : std::uint8_t { upright, across, between, level };
 
 void find_folds(Solver& sv, std::span<const std::uint32_t> part, Lean lean,
                 std::vector<std::vector<Fold>>& folds) {
@@ -250,17 +250,24 @@ void find_folds(Solver& sv, std::span<const std::uint32_t> part, Lean lean,
                 // upright first (brushes with upright sides are what maps are
                 // made of, and the folds along one line of a curved surface
                 // then share their planes' direction), or the axis most
-                // across the edge, or half way between the two faces'
-                // normals; whichever separates the two faces first.
+                // across the edge, or level (the level axis most across the
+                // edge, then the other ones: the folds at one height of an
+                // arch, or of arches side by side, share one level plane),
+                // or half way between the two faces' normals; whichever
+                // separates the two faces first.
                 Vec3 u = nf + ng;
                 const double len = length(u);
                 Vec3 dirs[4] = {
                     {0, 0, reach}, {reach, 0, 0}, {0, reach, 0}, u * (reach / std::max(len, 1e-9))};
                 const Vec3 along = to_vec(x.b - x.a);
-                if (lean == Lean::across)
-                    std::sort(dirs, dirs + 3, [&](const Vec3& p, const Vec3& q) {
-                        return std::fabs(dot(p, along)) < std::fabs(dot(q, along));
-                    });
+                const auto more_across = [&](const Vec3& p, const Vec3& q) {
+                    return std::fabs(dot(p, along)) < std::fabs(dot(q, along));
+                };
+                if (lean == Lean::level) {
+                    std::rotate(dirs, dirs + 1, dirs + 3);
+                    if (more_across(dirs[1], dirs[0])) std::swap(dirs[0], dirs[1]);
+                }
+                if (lean == Lean::across) std::sort(dirs, dirs + 3, more_across);
                 const std::size_t from = lean == Lean::between ? 3 : 0;
                 const std::size_t to = lean == Lean::upright ? 1 : 3;
                 for (std::size_t d = from; d <= 3; d = d + 1 == to ? 3 : d + 1) {
@@ -288,14 +295,27 @@ bool thin(const Geometry& g, const Polytope& p);
 constexpr std::size_t kTries = 8;
 bool touches_box(const Geometry& g, const Polytope& p);
 
+// One way of cutting an object's parts: how the folds' planes lean at the
+// first attempt, where in a cell's list of fragments the planes tried
+// start, and whether, among planes that cut as few fragments, the one that
+// splits them most evenly goes first (a balanced tree), or the fewest cut
+// alone decides (the cuts then follow the surface's own layers, which
+// brushes can share).
+struct Variant {
+    Lean lean;
+    int offset;
+    bool balance;
+};
+
 // The cells of one closed part that lie inside it.
 void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, const I3& hi,
-                int attempt) {
+                int attempt, const Variant& variant) {
     std::vector<std::vector<Fold>> folds(sv.faces.size());
     // Each attempt leans the folds' planes a little differently and tries
     // other faces first.
     const Lean leans[] = {Lean::upright, Lean::across, Lean::between};
-    find_folds(sv, part, leans[attempt % 3], folds);
+    find_folds(sv, part, attempt == 0 ? variant.lean : leans[attempt % 3], folds);
+    const auto start = static_cast<std::size_t>(variant.offset + attempt);
     std::vector<std::uint32_t> present(sv.faces.size(), 0);
     std::uint32_t visit = 0;
     std::vector<Node> stack(1);
@@ -313,10 +333,7 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
         std::vector<std::uint32_t> cand;
         const std::size_t m = node.frags.size();
         for (std::size_t k = 0; k < kCandidates && k < m; ++k) {
-            const std::uint32_t s =
-                node.frags[(k * m / std::min(m, kCandidates) + static_cast<std::size_t>(attempt)) %
-                           m]
-                    .side;
+            const std::uint32_t s = node.frags[(k * m / std::min(m, kCandidates) + start) % m].side;
             if (std::find(cand.begin(), cand.end(), s) == cand.end()) cand.push_back(s);
         }
         // Planes across the folds whose two faces are both in the cell.
@@ -389,8 +406,8 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
             if (is_fold && (front == 0 || back == 0)) continue;
             // A plane that passes fewest corners closely goes first, then a
             // fold's plane before a face's, then the fewest fragments cut and
-            // the most even split.
-            const long score = 8 * across + std::labs(front - back);
+            // (where the way of cutting balances) the most even split.
+            const long score = variant.balance ? 8 * across + std::labs(front - back) : across;
             ranked.push_back(
                 {std::make_tuple(near, !is_fold, score), {s, front + across + opposite > 0}});
             facing_back.push_back({s, opposite});
@@ -904,23 +921,10 @@ void cancel_pairs(std::vector<Prepared>& faces) {
     faces.resize(kept);
 }
 
-} // namespace
-
-void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
-    std::vector<Prepared> prepared;
-    prepared.reserve(faces.size());
-    {
-        Prepared p{};
-        for (std::uint32_t i = 0; i < faces.size(); ++i)
-            if (prepare(faces, i, p, out)) prepared.push_back(p);
-    }
-    cancel_pairs(prepared);
-    if (prepared.empty()) return;
-
-    Parts parts;
-    find_parts(prepared, parts);
-
-    Solver sv;
+// The convex cells that fill the object, cut one way: into `sv` (empty),
+// with what was left out counted in `out`.
+std::vector<Polytope> decompose(Solver& sv, std::span<const Prepared> prepared, const Parts& parts,
+                                const I3& lo, const I3& hi, const Variant& variant, Built& out) {
     sv.faces = prepared;
     sv.budget = kBudget;
     // One side per distinct oriented plane, printed from its first face.
@@ -947,15 +951,6 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
             }
         }
     }
-
-    // The bounds of the whole object, one unit beyond its corners.
-    I3 lo = prepared[0].c[0], hi = lo;
-    for (const Prepared& p : prepared)
-        for (const I3& c : p.c)
-            for (std::size_t k = 0; k < 3; ++k) {
-                lo[k] = std::min(lo[k], c[k] - 1);
-                hi[k] = std::max(hi[k], c[k] + 1);
-            }
 
     std::vector<Polytope> solid;            // cells of the parts facing out, joined
     std::vector<Polytope> hollows;          // cells enclosed by parts facing in
@@ -1027,7 +1022,7 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
             std::size_t best_thin = 0;
             for (int attempt = 0; attempt < 3; ++attempt) {
                 sv.cells.clear();
-                build_part(sv, fs, lo, hi, attempt);
+                build_part(sv, fs, lo, hi, attempt, variant);
                 if (sv.failed) break;
                 std::size_t n = 0;
                 for (const Polytope& c : sv.cells)
@@ -1130,6 +1125,93 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
     }
     merge_cells(sv, solid, lo, hi);
     absorb_thin(sv, solid, lo, hi);
+    return solid;
+}
+
+// The ways of cutting an object tried in turn, the first alone on an object
+// that takes much work: upright folds and balanced splits, which suit
+// curved surfaces; level folds, which suit arches; and splits by the fewest
+// fragments cut, which suit blocks with pits and steps.
+constexpr Variant kVariants[] = {
+    {Lean::upright, 0, true}, {Lean::level, 2, true},   {Lean::upright, 0, false},
+    {Lean::level, 0, false},  {Lean::upright, 1, true},
+};
+// Side tests past which no further way is tried (about a tenth of a
+// second): the first way's count foretells each other's, so a way runs
+// only while the ways after the first stay within it.
+constexpr std::uint64_t kSearch = 4'000'000;
+
+// What a way of cutting left out, then how many of its cells are too thin
+// for the brush check, then how many cells: the fewer the better.
+struct Score {
+    std::uint32_t failed, thin;
+    std::size_t cells;
+    bool operator<(const Score& o) const {
+        return std::tie(failed, thin, cells) < std::tie(o.failed, o.thin, o.cells);
+    }
+};
+
+Score score_of(const Geometry& g, const std::vector<Polytope>& cells, const Built& counts) {
+    Score r{counts.too_complex_parts + counts.too_many_brushes_parts + counts.inside_out_parts +
+                counts.left_out[static_cast<int>(Reason::too_many_planes)],
+            0, cells.size()};
+    for (const Polytope& c : cells) r.thin += thin(g, c) ? 1u : 0u;
+    return r;
+}
+
+} // namespace
+
+void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
+    std::vector<Prepared> prepared;
+    prepared.reserve(faces.size());
+    {
+        Prepared p{};
+        for (std::uint32_t i = 0; i < faces.size(); ++i)
+            if (prepare(faces, i, p, out)) prepared.push_back(p);
+    }
+    cancel_pairs(prepared);
+    if (prepared.empty()) return;
+
+    Parts parts;
+    find_parts(prepared, parts);
+
+    // The bounds of the whole object, one unit beyond its corners.
+    I3 lo = prepared[0].c[0], hi = lo;
+    for (const Prepared& p : prepared)
+        for (const I3& c : p.c)
+            for (std::size_t k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], c[k] - 1);
+                hi[k] = std::max(hi[k], c[k] + 1);
+            }
+
+    // Each way of cutting is exact; the one that leaves the fewest brushes
+    // is kept (the first of those that tie).
+    Solver sv;
+    Built counts;
+    std::vector<Polytope> solid = decompose(sv, prepared, parts, lo, hi, kVariants[0], counts);
+    Score kept = score_of(sv.g, solid, counts);
+    std::uint64_t spent = 0;
+    for (std::size_t v = 1; v < std::size(kVariants); ++v) {
+        if (spent + sv.g.tests > kSearch) break;
+        Solver other;
+        Built other_counts;
+        std::vector<Polytope> cells =
+            decompose(other, prepared, parts, lo, hi, kVariants[v], other_counts);
+        spent += other.g.tests;
+        const Score score = score_of(other.g, cells, other_counts);
+        if (score < kept) {
+            kept = score;
+            std::swap(sv, other);
+            solid.swap(cells);
+            counts = other_counts;
+        }
+    }
+    out.open_parts += counts.open_parts;
+    out.open_edges += counts.open_edges;
+    out.inside_out_parts += counts.inside_out_parts;
+    out.too_many_brushes_parts += counts.too_many_brushes_parts;
+    out.too_complex_parts += counts.too_complex_parts;
+    for (int r = 0; r < kReasons; ++r) out.left_out[r] += counts.left_out[r];
 
     // A plane of a brush is printed from the first face on it that lies in
     // the brush's side there (turned round where the brush lies in front of
