@@ -74,7 +74,11 @@ inline std::size_t tail_room(const ObjectTables::PlaneTail&) {
     return sizeof(ObjectTables::PlaneTail::text);
 }
 inline char* put_tail(char* p, const ObjectTables::PlaneTail& tail) {
-    std::memcpy(p, tail.text, sizeof tail.text);
+    // Most texture names are short: their line end is copied in 32 bytes.
+    if (tail.len <= 32)
+        std::memcpy(p, tail.text, 32);
+    else
+        std::memcpy(p, tail.text, sizeof tail.text);
     return p + tail.len;
 }
 
