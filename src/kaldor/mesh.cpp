@@ -235,6 +235,8 @@ void parse_face_array(const Chunk* mainchunk) {
     });
     rd.groups.finish();
     update_pin();
+    // Faces that no group names take the default material.
+    if (rd.groups.covers_all()) return;
     const Material* fallback = nullptr;
     for (const Material*& material : m.mtl) {
         if (material != nullptr) continue;
