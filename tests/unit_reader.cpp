@@ -18,6 +18,7 @@
 #include "kaldor/chunk.h"
 #include "kaldor/driver.h"
 #include "kaldor/kaldor.h"
+#include "kaldor/reader.h"
 #include "temp_file.h"
 
 namespace {
@@ -242,6 +243,49 @@ TEST(ChunkBuffer, ValuesAcrossTheBufferAndLongSeeks) {
         EXPECT_EQ(kaldor::read_float(), static_cast<float>(i)) << "seek to point " << i;
         EXPECT_EQ(kaldor::tell(), 1 + 12u * i + 4);
     }
+}
+
+// Face records decode to their three corners, the flags dropped, and the
+// highest corner, for every count up to a few past the two records a
+// time, with the highest corner in every place, at and below the middle
+// of 16 bits.
+TEST(DecodeFaces, CornersAndTheHighestOfThem) {
+    struct Range {
+        std::uint16_t top;
+        std::vector<std::uint16_t> others;
+    };
+    const Range ranges[] = {{0xFFFF, {0, 1, 0x7FFF, 0x8000, 0xFFFE}},
+                            {0x7FFF, {0, 1, 300, 0x7FFE}}};
+    for (const Range& r : ranges) {
+        for (std::size_t n = 1; n <= 9; ++n) {
+            for (std::size_t top_at = 0; top_at < 3 * n; ++top_at) {
+                SCOPED_TRACE(std::to_string(n) + " faces, " + std::to_string(r.top) + " at " +
+                             std::to_string(top_at));
+                std::vector<unsigned char> records;
+                std::vector<kaldor::Face> want;
+                for (std::size_t j = 0; j < n; ++j) {
+                    std::uint16_t c[3];
+                    for (std::size_t k = 0; k < 3; ++k) {
+                        const std::size_t at = 3 * j + k;
+                        c[k] = at == top_at ? r.top : r.others[(at * 3 + n) % r.others.size()];
+                    }
+                    for (std::uint16_t v : {c[0], c[1], c[2], std::uint16_t{0xFFFF}}) {
+                        records.push_back(static_cast<unsigned char>(v & 0xFF));
+                        records.push_back(static_cast<unsigned char>(v >> 8));
+                    }
+                    want.push_back(kaldor::Face{c[0], c[1], c[2]});
+                }
+                std::vector<kaldor::Face> got(n);
+                EXPECT_EQ(kaldor::decode_faces(got.data(), records.data(), n), r.top);
+                for (std::size_t j = 0; j < n; ++j) {
+                    EXPECT_EQ(got[j].a, want[j].a);
+                    EXPECT_EQ(got[j].b, want[j].b);
+                    EXPECT_EQ(got[j].c, want[j].c);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(kaldor::decode_faces(nullptr, nullptr, 0), 0u);
 }
 
 TEST(UpdateMaterials, OneRecordPerName) {

@@ -13,6 +13,7 @@ void Groups::start(unsigned faces, std::vector<const Material*>* mtl) {
     faces_ = faces;
     mtl_ = mtl;
     owner_.assign(faces, 0);
+    covered_ = 0;
     seq_ = 0;
     for (int par = 0; par < 2; ++par) {
         pending_[par].clear();
@@ -63,6 +64,7 @@ void Groups::check_apply(std::uint64_t from, std::uint64_t to, std::uint32_t own
             unsigned f = get16(q + i);
             if (f >= faces_) face_index_out_of_range(rd.mesh);
             if (owner > owner_[f]) {
+                covered_ += owner_[f] == 0;
                 owner_[f] = owner;
                 mtl[f] = material;
             }
@@ -80,6 +82,7 @@ void Groups::apply(std::uint64_t from, std::uint64_t to, std::uint32_t owner,
     for (std::size_t i = 0; i < len; i += 2) {
         unsigned f = get16(q + i);
         if (owner > owner_[f]) {
+            covered_ += owner_[f] == 0;
             owner_[f] = owner;
             mtl[f] = material;
         }

@@ -26,6 +26,8 @@ class Groups {
     void finish();
     // The first file position still to be applied, kNoPos if none.
     std::uint64_t first_pending() const;
+    // Whether every face has had a group's material applied.
+    bool covers_all() const { return covered_ == faces_; }
 
   private:
     // Numbers at from, from + 2, ... below `to`, not yet applied.
@@ -44,6 +46,7 @@ class Groups {
     unsigned faces_ = 0;
     std::vector<const Material*>* mtl_ = nullptr;
     std::vector<std::uint32_t> owner_; // per face: the latest group applied
+    unsigned covered_ = 0;             // faces with a group applied
     std::uint32_t seq_ = 0;
     // Per parity of the position: pending segments, the first at the back,
     // and the stretch already checked.

@@ -6,6 +6,10 @@
 #include <new>
 #include <string>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "kaldor/driver.h"
 #include "kaldor/reader.h"
 #include "modes/modes.h"
@@ -22,7 +26,29 @@ void face_index_out_of_range(const Mesh& mesh) {
 
 unsigned decode_faces(Face* out, const unsigned char* q, std::size_t n) {
     unsigned top = 0;
-    for (std::size_t j = 0; j < n; ++j, q += 8) {
+    std::size_t j = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Two records at a time (x86 is little-endian, as the file is): each
+    // record's first 8 bytes are stored over its face and the next one's
+    // first corner, which the next store or the loop below writes again,
+    // so the last two faces are left to that loop. The largest corner is
+    // kept as signed 16-bit numbers offset by 2^15, the flags masked off.
+    static_assert(sizeof(Face) == 6);
+    const __m128i corners = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
+    const __m128i offset = _mm_set1_epi16(-0x8000);
+    __m128i most = offset;
+    for (; j + 3 <= n; j += 2, q += 16) {
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), r);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j + 1), _mm_srli_si128(r, 8));
+        most = _mm_max_epi16(most, _mm_xor_si128(_mm_and_si128(r, corners), offset));
+    }
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 8));
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 4));
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 2));
+    top = static_cast<unsigned>(_mm_extract_epi16(most, 0)) ^ 0x8000u;
+#endif
+    for (; j < n; ++j, q += 8) {
         Face& f = out[j];
         f.a = get16(q);
         f.b = get16(q + 2);
@@ -209,6 +235,8 @@ void parse_face_array(const Chunk* mainchunk) {
     });
     rd.groups.finish();
     update_pin();
+    // Faces that no group names take the default material.
+    if (rd.groups.covers_all()) return;
     const Material* fallback = nullptr;
     for (const Material*& material : m.mtl) {
         if (material != nullptr) continue;

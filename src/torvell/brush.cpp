@@ -18,6 +18,10 @@
 
 namespace torvell {
 
+char* print_point_once(char* p, const float* v) {
+    return print_point(p, v);
+}
+
 namespace {
 
 constexpr std::string_view kWorldOpening = "{\n\"classname\" \"worldspawn\"\n"

@@ -49,11 +49,19 @@ BRENNIK_INLINE const float* rounded_point(const float* v, std::uint32_t i, float
 // product in double rounded to float, its length in double rounded to
 // float, below 1e-8. A squared length of 1e-15 or more has a root above
 // 3e-8, whose float is above the limit, so the root is taken only below.
+// Most faces are far from the limit and are kept on the cross product's
+// double components alone: rounding each to float moves the squared
+// length by a relative 2^-22 at most (a component that underflows adds
+// less than 1e-75), so 2e-15 or more there is 1e-15 or more after. Not a
+// number fails the comparison and takes the full test.
 BRENNIK_INLINE bool degenerate_rounded(const float* a, const float* b, const float* c) {
-    float ab[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    float ac[3] = {a[0] - c[0], a[1] - c[1], a[2] - c[2]};
-    float norm[3];
-    vect::vect_cross(norm, ab, ac);
+    const double abx = a[0] - b[0], aby = a[1] - b[1], abz = a[2] - b[2];
+    const double acx = a[0] - c[0], acy = a[1] - c[1], acz = a[2] - c[2];
+    const double nx = aby * acz - abz * acy;
+    const double ny = abz * acx - abx * acz;
+    const double nz = abx * acy - aby * acx;
+    if (nx * nx + ny * ny + nz * nz >= 2.0e-15) return false;
+    const float norm[3] = {static_cast<float>(nx), static_cast<float>(ny), static_cast<float>(nz)};
     double x = norm[0], y = norm[1], z = norm[2];
     double s = x * x + y * y + z * z;
     if (s >= 1.0e-15) return false;

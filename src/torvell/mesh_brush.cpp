@@ -81,13 +81,37 @@ BRENNIK_INLINE std::uint32_t print_as(PlainMesh& m, std::uint32_t i) {
     return m.source[i];
 }
 
+// The mesh's tables as the faces' loop reads them, taken out of `opt` once:
+// for all the compiler knows, each byte of a plane written through a char
+// pointer could change them, and it would load them again for every face.
+struct FaceView {
+    const Vertex* points;
+    Vertex* rounded;
+    std::uint8_t* state;
+    bool dense;
+    ObjectTables::PointText* ptext;
+    std::uint8_t* ptext_len;
+};
+
+FaceView face_view(PlainMesh& m) {
+    ObjectTables& t = opt.obj;
+    FaceView v;
+    v.points = m.points;
+    v.rounded = m.rounded.get();
+    v.state = m.state.data();
+    v.dense = m.dense;
+    v.ptext = t.ptext.get();
+    v.ptext_len = t.ptext_len.data();
+    return v;
+}
+
 // The rounded point of corner i, rounded now if it was not.
-BRENNIK_INLINE const float* rounded_corner(PlainMesh& m, std::uint32_t i) {
-    float* r = m.rounded[i].v;
-    if (!m.dense && (m.state[i] & kIsRounded) == 0) {
-        round_point(r, m.points[i].v);
-        m.state[i] = static_cast<std::uint8_t>(
-            kIsRounded | (has_zero(m.points[i].v) ? kHasZero : std::uint8_t{0}));
+BRENNIK_INLINE const float* rounded_corner(const FaceView& v, std::uint32_t i) {
+    float* r = v.rounded[i].v;
+    if (!v.dense && (v.state[i] & kIsRounded) == 0) {
+        round_point(r, v.points[i].v);
+        v.state[i] = static_cast<std::uint8_t>(
+            kIsRounded | (has_zero(v.points[i].v) ? kHasZero : std::uint8_t{0}));
     }
     return r;
 }
@@ -97,15 +121,15 @@ void open_brush(PlainMesh& m) {
     m.file->put("{");
 }
 
-CachedPoint cached_point(PlainMesh& m, std::uint32_t i) {
-    ObjectTables& t = opt.obj;
-    return CachedPoint{m.points[i].v, t.ptext[i].text, &t.ptext_len[i]};
+CachedPoint cached_point(const FaceView& v, std::uint32_t i) {
+    return CachedPoint{v.points[i].v, v.ptext[i].text, &v.ptext_len[i]};
 }
 
-// Writes the plane of the kept face of corners i0, i1, i2 when the toggle
-// picks it.
+// Writes the plane of the kept face of corners i0, i1, i2 when the toggle,
+// opt.timr kept in `timr` while the faces go by, picks it.
 template <bool kZeros, bool kCache>
-BRENNIK_INLINE void keep_face(PlainMesh& m, std::uint32_t i0, std::uint32_t i1, std::uint32_t i2) {
+BRENNIK_INLINE void keep_face(PlainMesh& m, const FaceView& v, int& timr, std::uint32_t i0,
+                              std::uint32_t i1, std::uint32_t i2) {
     if (m.file == nullptr) open_brush(m);
     if constexpr (kZeros) {
         // In the order the vertex hash would have met them.
@@ -113,30 +137,33 @@ BRENNIK_INLINE void keep_face(PlainMesh& m, std::uint32_t i0, std::uint32_t i1, 
         i1 = print_as(m, i1);
         i2 = print_as(m, i2);
     }
-    if (++opt.timr > 1) opt.timr = 0;
-    if (opt.timr != 0) return;
+    if (++timr > 1) timr = 0;
+    if (timr != 0) return;
     if constexpr (kCache) {
-        const CachedPoint a = cached_point(m, i0);
-        const CachedPoint b = cached_point(m, i1);
-        const CachedPoint c = cached_point(m, i2);
+        const CachedPoint a = cached_point(v, i0);
+        const CachedPoint b = cached_point(v, i1);
+        const CachedPoint c = cached_point(v, i2);
         write_plane(*m.file, &a, &b, &c, m.tail);
         a.keep();
         b.keep();
         c.keep();
     } else {
-        write_plane(*m.file, m.points[i0].v, m.points[i1].v, m.points[i2].v, m.tail);
+        write_plane(*m.file, v.points[i0].v, v.points[i1].v, v.points[i2].v, m.tail);
     }
 }
 
 template <bool kZeros, bool kCache>
 void brush_faces(PlainMesh& m, const Corners* faces, std::size_t count) {
+    const FaceView v = face_view(m);
+    int timr = opt.timr;
     for (std::size_t k = 0; k < count; ++k) {
         const Corners& f = faces[k];
         const std::uint32_t i0 = f.a, i1 = f.c, i2 = f.b;
-        if (degenerate_rounded(rounded_corner(m, i0), rounded_corner(m, i1), rounded_corner(m, i2)))
+        if (degenerate_rounded(rounded_corner(v, i0), rounded_corner(v, i1), rounded_corner(v, i2)))
             continue;
-        keep_face<kZeros, kCache>(m, i0, i1, i2);
+        keep_face<kZeros, kCache>(m, v, timr, i0, i1, i2);
     }
+    opt.timr = timr;
 }
 
 // Whether some coordinate of the n points is zero (either sign): four at a

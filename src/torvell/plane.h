@@ -14,9 +14,13 @@
 
 namespace torvell {
 
-inline char* print_point(char* p, const float* v) {
+// Inline where every point of a plane is printed; a point whose text is
+// kept is printed once, out of line (brush.cpp), so that the planes that
+// copy the texts stay small.
+BRENNIK_INLINE char* print_point(char* p, const float* v) {
     return vect::vect_print(p, v, opt.dec_point, ',');
 }
+char* print_point_once(char* p, const float* v);
 inline char* print_point(char* p, const std::int64_t* v) {
     p = vect::format_whole(p, static_cast<double>(v[0]));
     p = append(p, ", ");
@@ -43,7 +47,7 @@ struct CachedPoint {
 };
 inline char* print_point(char* p, const CachedPoint* c) {
     if (*c->len == 0) {
-        char* end = print_point(p, c->v);
+        char* end = print_point_once(p, c->v);
         auto n = static_cast<std::size_t>(end - p);
         if (n <= sizeof(ObjectTables::PointText)) {
             c->fresh = p;
@@ -70,7 +74,11 @@ inline std::size_t tail_room(const ObjectTables::PlaneTail&) {
     return sizeof(ObjectTables::PlaneTail::text);
 }
 inline char* put_tail(char* p, const ObjectTables::PlaneTail& tail) {
-    std::memcpy(p, tail.text, sizeof tail.text);
+    // Most texture names are short: their line end is copied in 32 bytes.
+    if (tail.len <= 32)
+        std::memcpy(p, tail.text, 32);
+    else
+        std::memcpy(p, tail.text, sizeof tail.text);
     return p + tail.len;
 }
 

@@ -6,7 +6,8 @@
 namespace vect {
 
 char* put_digits_long(char* p, unsigned long long v) {
-    if (v < 100000000) return put_four(put_digits(p, v / 10000), v % 10000);
+    if (v < 100000000)
+        return put_four(put_digits(p, v / 10000), static_cast<std::uint32_t>(v % 10000));
     return std::to_chars(p, p + 24, v).ptr;
 }
 

@@ -1,7 +1,9 @@
 // Three-component vectors and 4x4 matrices of single-precision reals.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -62,33 +64,55 @@ inline constexpr char kPairs[] = "0001020304050607080910111213141516171819202122
                                  "75767778798081828384858687888990919293949596979899";
 
 // Writes v, below 10000, as exactly four digits at p and returns the end.
-inline char* put_four(char* p, unsigned long long v) {
+BRENNIK_INLINE char* put_four(char* p, std::uint32_t v) {
     std::memcpy(p, kPairs + 2 * (v / 100), 2);
     std::memcpy(p + 2, kPairs + 2 * (v % 100), 2);
     return p + 4;
 }
 
-// Writes v, 10000 or more, in decimal at p and returns the end. Out of
+// Writes v, 100000 or more, in decimal at p and returns the end. Out of
 // line, so that the short numbers' path stays small enough to inline.
 char* put_digits_long(char* p, unsigned long long v);
 
-// Writes v in decimal at p and returns the end.
+// The text of each number below 10000, its digits from the first byte on
+// (the bytes after them are zero).
+struct Digits4 {
+    char text[10000][4];
+};
+inline constexpr Digits4 kDigits4 = [] {
+    Digits4 t{};
+    for (int v = 0; v < 10000; ++v) {
+        char* q = t.text[v];
+        if (v >= 1000) *q++ = static_cast<char>('0' + v / 1000);
+        if (v >= 100) *q++ = static_cast<char>('0' + v / 100 % 10);
+        if (v >= 10) *q++ = static_cast<char>('0' + v / 10 % 10);
+        *q = static_cast<char>('0' + v % 10);
+    }
+    return t;
+}();
+
+// Writes v in decimal at p and returns the end. Below 10000, the common
+// case, its text comes whole from the table and only its length is
+// counted; 4 bytes from p are written whatever the length.
 BRENNIK_INLINE char* put_digits(char* p, unsigned long long v) {
-    if (v < 10) {
-        *p = static_cast<char>('0' + v);
-        return p + 1;
+    if (v < 10000) {
+        const auto w = static_cast<std::uint32_t>(v);
+        std::uint32_t text;
+        std::memcpy(&text, kDigits4.text[w], 4);
+        std::memcpy(p, &text, 4);
+        // The length is the place of the last digit's byte, which the
+        // highest set bit tells on a little-endian machine.
+        if constexpr (std::endian::native == std::endian::little)
+            return p + (31 - std::countl_zero(text)) / 8 + 1;
+        else
+            return p + 1 + (w >= 10) + (w >= 100) + (w >= 1000);
     }
-    if (v < 100) {
-        std::memcpy(p, kPairs + 2 * v, 2);
-        return p + 2;
-    }
-    if (v < 1000) {
-        *p = static_cast<char>('0' + v / 100);
-        std::memcpy(p + 1, kPairs + 2 * (v % 100), 2);
-        return p + 3;
-    }
-    if (v < 10000) return put_four(p, v);
-    return put_digits_long(p, v);
+    if (v >= 100000) return put_digits_long(p, v);
+    // Five digits: the first three, from the table, and the last two.
+    const auto w = static_cast<std::uint32_t>(v);
+    std::memcpy(p, kDigits4.text[w / 100], 4);
+    std::memcpy(p + 3, kPairs + 2 * (w % 100), 2);
+    return p + 5;
 }
 
 // Writes the text of "%.0f" applied to d at p and returns the end. d holds
@@ -114,7 +138,7 @@ inline char* format_whole(char* p, double d) {
 // Writes "x<sep> y<sep> z", each component as a whole number, at p and
 // returns the end. `dec` does not change the text. Needs at most
 // kMaxPoint bytes.
-inline char* vect_print(char* p, const float* v, int /*dec*/, char sep) {
+BRENNIK_INLINE char* vect_print(char* p, const float* v, int /*dec*/, char sep) {
 #if defined(__SSE2__) || defined(_M_X64)
     // The three components rounded at once. Converting a float below 2^31
     // in magnitude to an integer rounds to nearest, ties to even, as "%.0f"
@@ -126,19 +150,22 @@ inline char* vect_print(char* p, const float* v, int /*dec*/, char sep) {
     const __m128 a = _mm_andnot_ps(_mm_set1_ps(-0.0f), x);
     if (_mm_movemask_ps(_mm_cmplt_ps(a, _mm_set1_ps(2147483648.0f))) == 0xF) {
         const __m128i r = _mm_cvtps_epi32(a);
+        // All three taken out of the register first, so that nothing of it
+        // lives across the digits' code.
+        const auto rx = static_cast<unsigned>(_mm_cvtsi128_si32(r));
+        const auto ry = static_cast<unsigned>(_mm_cvtsi128_si32(_mm_shuffle_epi32(r, 1)));
+        const auto rz = static_cast<unsigned>(_mm_cvtsi128_si32(_mm_shuffle_epi32(r, 2)));
         const int neg = _mm_movemask_ps(x);
         *p = '-';
-        p = put_digits(p + (neg & 1), static_cast<unsigned>(_mm_cvtsi128_si32(r)));
+        p = put_digits(p + (neg & 1), rx);
         *p++ = sep;
         *p++ = ' ';
         *p = '-';
-        p = put_digits(p + ((neg >> 1) & 1),
-                       static_cast<unsigned>(_mm_cvtsi128_si32(_mm_shuffle_epi32(r, 1))));
+        p = put_digits(p + ((neg >> 1) & 1), ry);
         *p++ = sep;
         *p++ = ' ';
         *p = '-';
-        return put_digits(p + ((neg >> 2) & 1),
-                          static_cast<unsigned>(_mm_cvtsi128_si32(_mm_shuffle_epi32(r, 2))));
+        return put_digits(p + ((neg >> 2) & 1), rz);
     }
 #endif
     p = format_whole(p, v[0]);
