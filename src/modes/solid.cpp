@@ -85,6 +85,7 @@ struct Solver {
     std::vector<Polytope> cells;          // cells of the part being built
     bool failed = false;                  // a split went wrong, or the budget ran out
     std::uint64_t budget = 0;
+    std::uint32_t pair_planes = 0; // planes made through two reflex edges
 
     bool over() {
         if (g.tests > budget || too_big(g)) failed = true;
@@ -206,6 +207,10 @@ constexpr double kShallowFold = 60.0;
 struct Fold {
     std::uint32_t side;  // the plane across the fold
     std::uint32_t other; // the face on the other side of it
+    // A plane through two parallel reflex edges: the faces of the other
+    // edge, which must be in the cell too (kNone for a plane of one edge).
+    std::uint32_t far[2] = {kNone, kNone};
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 };
 
 // The shallow reflex folds of the part: for each, a plane through the fold's
@@ -213,8 +218,9 @@ struct Fold {
 // points, with one face strictly on either side of it.
 enum class Lean : std::uint8_t { upright, across, between, level };
 
-void find_folds(Solver& sv, std::span<const std::uint32_t> part, Lean lean,
-                std::vector<std::vector<Fold>>& folds) {
+// The planes through two edges are the sides from the one returned on.
+std::uint32_t find_folds(Solver& sv, std::span<const std::uint32_t> part, Lean lean, bool pairs,
+                         std::vector<std::vector<Fold>>& folds) {
     struct E {
         I3 a, b;
         std::uint32_t face;
@@ -232,6 +238,14 @@ void find_folds(Solver& sv, std::span<const std::uint32_t> part, Lean lean,
     });
     const double shallow = std::cos(kShallowFold * 3.14159265358979323846 / 180.0);
     constexpr double reach = 64.0; // how far the third point lies from the edge
+    // The reflex edges: ends, the corner of each face off the edge, and
+    // the two faces.
+    struct Reflex {
+        I3 a, b, dir;
+        HPoint fx, gy;
+        std::uint32_t f, g;
+    };
+    std::vector<Reflex> reflex;
     for (std::size_t i = 0; i + 1 < edges.size();) {
         std::size_t e = i;
         while (e < edges.size() && edges[e].a == edges[i].a && edges[e].b == edges[i].b) ++e;
@@ -245,6 +259,14 @@ void find_folds(Solver& sv, std::span<const std::uint32_t> part, Lean lean,
             const HPoint fx = whole_point(f.c[x.k]), gy = whole_point(g.c[y.k]);
             const Vec3 nf = to_vec(f.n) * (1.0 / length(to_vec(f.n)));
             const Vec3 ng = to_vec(g.n) * (1.0 / length(to_vec(g.n)));
+            if (pairs && side(gy, pf) > 0 && side(fx, pg) > 0) {
+                // The direction in lowest terms, pointing up the axes.
+                I3 d = x.b - x.a;
+                std::int64_t k =
+                    std::gcd(std::gcd(std::llabs(d[0]), std::llabs(d[1])), std::llabs(d[2]));
+                for (std::int64_t& c : d) c /= k;
+                reflex.push_back({x.a, x.b, d, fx, gy, x.face, y.face});
+            }
             if (side(gy, pf) > 0 && side(fx, pg) > 0 && dot(nf, ng) > shallow) {
                 // The plane holds the fold's edge and a direction off it:
                 // upright first (brushes with upright sides are what maps are
@@ -288,6 +310,34 @@ void find_folds(Solver& sv, std::span<const std::uint32_t> part, Lean lean,
         }
         i = e;
     }
+    // Planes through two parallel reflex edges that part the two faces of
+    // each: one cut that settles both, as the steps of a prism's outline
+    // often line up. Only among a few edges of one direction.
+    constexpr std::size_t kPairGroup = 48;
+    const auto first_pair = static_cast<std::uint32_t>(sv.g.sides.size());
+    std::sort(reflex.begin(), reflex.end(), [](const Reflex& x, const Reflex& y) {
+        return std::tie(x.dir, x.a, x.b) < std::tie(y.dir, y.a, y.b);
+    });
+    for (std::size_t i = 0; i < reflex.size();) {
+        std::size_t e = i;
+        while (e < reflex.size() && reflex[e].dir == reflex[i].dir) ++e;
+        for (std::size_t p = i; p < e && e - i <= kPairGroup; ++p)
+            for (std::size_t q = p + 1; q < e; ++q) {
+                const Reflex& x = reflex[p];
+                const Reflex& y = reflex[q];
+                if (is_zero(plane_normal(x.a, x.b, y.a))) continue; // on one line
+                const HPlane t = plane_through(x.a, x.b, y.a);
+                if (side(x.fx, t) * side(x.gy, t) >= 0 || side(y.fx, t) * side(y.gy, t) >= 0)
+                    continue;
+                const Prepared& f = sv.faces[x.f];
+                const std::uint32_t s = sv.g.add_side({t, {x.a, x.b, y.a}, f.texture, false});
+                ++sv.pair_planes;
+                folds[x.f].push_back({s, x.g, {y.f, y.g}});
+                folds[x.g].push_back({s, x.f, {y.f, y.g}});
+            }
+        i = e;
+    }
+    return first_pair;
 }
 
 bool thin(const Geometry& g, const Polytope& p);
@@ -305,6 +355,7 @@ struct Variant {
     Lean lean;
     int offset;
     bool balance;
+    bool pairs = false; // planes through pairs of parallel reflex edges too
 };
 
 // The cells of one closed part that lie inside it.
@@ -314,7 +365,8 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
     // Each attempt leans the folds' planes a little differently and tries
     // other faces first.
     const Lean leans[] = {Lean::upright, Lean::across, Lean::between};
-    find_folds(sv, part, attempt == 0 ? variant.lean : leans[attempt % 3], folds);
+    const std::uint32_t first_pair = find_folds(
+        sv, part, attempt == 0 ? variant.lean : leans[attempt % 3], variant.pairs, folds);
     const auto start = static_cast<std::size_t>(variant.offset + attempt);
     std::vector<std::uint32_t> present(sv.faces.size(), 0);
     std::uint32_t visit = 0;
@@ -344,7 +396,9 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
             std::vector<std::uint32_t> live;
             for (const Fragment& f : node.frags)
                 for (const Fold& fold : folds[f.face])
-                    if (present[fold.other] == visit && f.face < fold.other)
+                    if (present[fold.other] == visit && f.face < fold.other &&
+                        (fold.far[0] == Fold::kNone ||
+                         (present[fold.far[0]] == visit && present[fold.far[1]] == visit)))
                         live.push_back(fold.side);
             std::sort(live.begin(), live.end());
             live.erase(std::unique(live.begin(), live.end()), live.end());
@@ -355,7 +409,8 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
         // Counts of each candidate: in front, behind, across.
         std::vector<std::uint32_t> hull;
         // Real splitters, best first: (rank, side, fragments reaching the front).
-        std::vector<std::pair<std::tuple<long, bool, long>, std::pair<std::uint32_t, bool>>> ranked;
+        std::vector<std::pair<std::tuple<long, bool, bool, long>, std::pair<std::uint32_t, bool>>>
+            ranked;
         // Per ranked plane: fragments in it that face the other way (a wall
         // where two solids of the part meet), whose cell behind lies in
         // front of the plane.
@@ -405,11 +460,12 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
             }
             if (is_fold && (front == 0 || back == 0)) continue;
             // A plane that passes fewest corners closely goes first, then a
-            // fold's plane before a face's, then the fewest fragments cut and
+            // fold's plane before a face's (one through two folds first),
+            // then the fewest fragments cut and
             // (where the way of cutting balances) the most even split.
             const long score = variant.balance ? 8 * across + std::labs(front - back) : across;
-            ranked.push_back(
-                {std::make_tuple(near, !is_fold, score), {s, front + across + opposite > 0}});
+            ranked.push_back({std::make_tuple(near, !is_fold, is_fold && s < first_pair, score),
+                              {s, front + across + opposite > 0}});
             facing_back.push_back({s, opposite});
         }
         if (sv.over()) return;
@@ -1130,11 +1186,14 @@ std::vector<Polytope> decompose(Solver& sv, std::span<const Prepared> prepared, 
 
 // The ways of cutting an object tried in turn, the first alone on an object
 // that takes much work: upright folds and balanced splits, which suit
-// curved surfaces; level folds, which suit arches; and splits by the fewest
-// fragments cut, which suit blocks with pits and steps.
+// curved surfaces; level folds, which suit arches; splits by the fewest
+// fragments cut, which suit blocks with pits and steps; and, last, the same
+// with planes through pairs of parallel reflex edges, which suit outlines
+// drawn out into prisms (mouldings, letters, trims).
 constexpr Variant kVariants[] = {
-    {Lean::upright, 0, true}, {Lean::level, 2, true},   {Lean::upright, 0, false},
-    {Lean::level, 0, false},  {Lean::upright, 1, true},
+    {Lean::upright, 0, true},        {Lean::level, 2, true},        {Lean::upright, 0, false},
+    {Lean::level, 0, false},         {Lean::upright, 1, true},      {Lean::upright, 0, true, true},
+    {Lean::upright, 0, false, true}, {Lean::level, 0, false, true},
 };
 // Side tests past which no further way is tried (about a tenth of a
 // second): the first way's count foretells each other's, so a way runs
@@ -1191,13 +1250,18 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
     std::vector<Polytope> solid = decompose(sv, prepared, parts, lo, hi, kVariants[0], counts);
     Score kept = score_of(sv.g, solid, counts);
     std::uint64_t spent = 0;
+    // The ways through pairs of reflex edges are tried only while the
+    // first of them finds such planes: without, each repeats a way before.
+    bool pairs_found = true;
     for (std::size_t v = 1; v < std::size(kVariants); ++v) {
         if (spent + sv.g.tests > kSearch) break;
+        if (kVariants[v].pairs && !pairs_found) break;
         Solver other;
         Built other_counts;
         std::vector<Polytope> cells =
             decompose(other, prepared, parts, lo, hi, kVariants[v], other_counts);
         spent += other.g.tests;
+        if (kVariants[v].pairs) pairs_found = other.pair_planes > 0;
         const Score score = score_of(other.g, cells, other_counts);
         if (score < kept) {
             kept = score;
