@@ -344,6 +344,9 @@ std::vector<Row> rows() {
     out.push_back({"closed/dents_3x3", from_closed(closed::dents(180))});
     out.push_back({"closed/cavity_2x2", from_closed(closed::cavity(48, 0, 0)), true});
     out.push_back({"closed/ring", from_closed(closed::ring(256))});
+    // Objects of real models, rebuilt in whole numbers.
+    out.push_back({"real/trim", solids::trim()});
+    out.push_back({"real/wheel", solids::wheel(), true});
     return out;
 }
 

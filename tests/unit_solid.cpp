@@ -315,6 +315,8 @@ TEST(Solids, MeshesAreClosedFaceOutAndHoldWhatTheyShould) {
         {"doorway", solids::doorway(), 0},
         {"torus", solids::torus_96_32(), 0},
         {"carved box", solids::carved_box(), 0},
+        {"trim", solids::trim(), 502 * 8},
+        {"wheel", solids::wheel(), 0},
     };
     for (const Row& r : rows) {
         std::vector<Face> faces = r.mesh.faces();
@@ -451,6 +453,11 @@ const Row kRows[] = {
     // A box round a hollow sphere of 48 faces facing in: one brush more
     // than CGAL's 44 pieces.
     {.name = "cavity_2x2", .mesh = cavity_2x2, .brushes = 45, .at_most = true},
+    // Objects of real models. The trim takes one plane through each pair
+    // of reflex edges that line up: three brushes, where CGAL has 4. The
+    // wheel's shallow folds all round take more than CGAL's 38 pieces.
+    {.name = "trim", .mesh = solids::trim, .brushes = 3},
+    {.name = "wheel", .mesh = solids::wheel, .brushes = 58, .at_most = true},
     // Parts left out: nothing of them comes out, the closed cube beside one
     // does.
     {.name = "flipped_face",
