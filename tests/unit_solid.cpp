@@ -450,9 +450,9 @@ const Row kRows[] = {
     {.name = "pointed_arcade", .mesh = pointed_arcade, .brushes = 8, .at_most = true},
     {.name = "round_arcade", .mesh = round_arcade, .brushes = 17, .at_most = true},
     {.name = "dents_3x3", .mesh = dents_3x3, .brushes = 24, .at_most = true},
-    // A box round a hollow sphere of 48 faces facing in: one brush more
-    // than CGAL's 44 pieces.
-    {.name = "cavity_2x2", .mesh = cavity_2x2, .brushes = 45, .at_most = true},
+    // A box round a hollow sphere of 48 faces facing in, carved by the
+    // sphere's faces: 36 brushes, where CGAL has 44 pieces.
+    {.name = "cavity_2x2", .mesh = cavity_2x2, .brushes = 36, .at_most = true},
     // Objects of real models. The trim takes one plane through each pair
     // of reflex edges that line up: three brushes, where CGAL has 4. The
     // wheel's shallow folds all round take more than CGAL's 38 pieces.

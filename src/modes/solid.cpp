@@ -85,7 +85,9 @@ struct Solver {
     std::vector<Polytope> cells;          // cells of the part being built
     bool failed = false;                  // a split went wrong, or the budget ran out
     std::uint64_t budget = 0;
-    std::uint32_t pair_planes = 0; // planes made through two reflex edges
+    std::uint32_t pair_planes = 0;  // planes made through two reflex edges
+    bool missed = false;            // build_part within a polytope that no face meets
+    std::uint32_t hollow_parts = 0; // parts facing in
 
     bool over() {
         if (g.tests > budget || too_big(g)) failed = true;
@@ -356,11 +358,14 @@ struct Variant {
     int offset;
     bool balance;
     bool pairs = false; // planes through pairs of parallel reflex edges too
+    bool carve = false; // hollows carved by their faces, not by their cells
 };
 
 // The cells of one closed part that lie inside it.
+// With `within`, the cells of that polytope behind the part's faces: the
+// faces are clipped to it, and what lies in front of them is left out.
 void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, const I3& hi,
-                int attempt, const Variant& variant) {
+                int attempt, const Variant& variant, const Polytope* within = nullptr) {
     std::vector<std::vector<Fold>> folds(sv.faces.size());
     // Each attempt leans the folds' planes a little differently and tries
     // other faces first.
@@ -378,6 +383,30 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
     std::vector<std::int8_t> signs;
     std::vector<double> offset;
     Fragment b, fr;
+    if (within != nullptr) {
+        // What of each face lies in the polytope: a face in one of its
+        // sides stays where it faces into the polytope.
+        stack[0].cell = *within;
+        std::vector<Fragment> kept;
+        for (const Polytope::Face& wall : within->faces) {
+            const HPlane& h = sv.g.sides[wall.side].plane;
+            kept.clear();
+            for (Fragment& f : stack[0].frags) {
+                const int c = classify(sv, f, h, signs);
+                if (c == -1 || (c == 0 && sv.g.sides[f.side].plane == flipped(h)))
+                    kept.push_back(std::move(f));
+                if (c == 2) {
+                    split_fragment(f, sv.g.sides[f.side].plane, h, signs, b, fr);
+                    kept.push_back(b);
+                }
+            }
+            stack[0].frags.swap(kept);
+        }
+        // The faces miss the polytope: it lies wholly on one side of them,
+        // which the caller finds out.
+        sv.missed = stack[0].frags.empty();
+        if (sv.missed) return;
+    }
     while (!stack.empty() && !sv.over()) {
         Node node = std::move(stack.back());
         stack.pop_back();
@@ -1012,6 +1041,7 @@ std::vector<Polytope> decompose(Solver& sv, std::span<const Prepared> prepared, 
     std::vector<Polytope> hollows;          // cells enclosed by parts facing in
     std::vector<std::uint32_t> hollow_part; // per hollow cell: which hollow part
     std::uint32_t hollow_parts = 0;
+    std::vector<std::vector<std::uint32_t>> hollow_faces; // per hollow part
     // Joining and carving have a budget of their own.
     const std::uint64_t join_budget = kBudget + kBudget;
     bool joins_late = false;
@@ -1117,7 +1147,9 @@ std::vector<Polytope> decompose(Solver& sv, std::span<const Prepared> prepared, 
                 hollows.push_back(std::move(c));
                 hollow_part.push_back(hollow_parts);
             }
+            hollow_faces.emplace_back(fs.begin(), fs.end());
             ++hollow_parts;
+            ++sv.hollow_parts;
             continue;
         }
         // Join: a new cell keeps only what no earlier cell holds. Each
@@ -1157,7 +1189,53 @@ std::vector<Polytope> decompose(Solver& sv, std::span<const Prepared> prepared, 
         // The bounds of each hollow cell and of each piece, worked out once.
         std::vector<Bounds> hollow_box, piece_box, next_box;
         for (const Polytope& h : hollows) hollow_box.push_back(bounds_of(sv.g, h));
+        // Takes hollow part `hp` out of `in` by its cells.
+        const auto subtract_part = [&](std::uint32_t hp, std::vector<Polytope>& in) {
+            piece_box.clear();
+            for (const Polytope& p : in) piece_box.push_back(bounds_of(sv.g, p));
+            for (std::size_t h = 0; h < hollows.size(); ++h)
+                if (hollow_part[h] == hp && subtract_from_pieces(sv, in, piece_box, hollows[h],
+                                                                 hollow_box[h], next, next_box))
+                    carves[hp] = true;
+        };
+        // Or, one hollow part after another, each piece cut by the hollow's
+        // faces themselves, as a part is cut from its box: no cuts between
+        // the hollow's own cells. A piece that the faces miss, or that
+        // fails, is carved by the cells.
+        std::vector<Polytope> one, done;
+        sv.budget = join_budget + kBudget;
         for (Polytope& c : solid) {
+            if (!variant.carve) break;
+            pieces.clear();
+            pieces.push_back(std::move(c));
+            for (std::uint32_t hp = 0; hp < hollow_parts && !carves_late; ++hp) {
+                done.clear();
+                for (Polytope& p : pieces) {
+                    if (sv.g.tests > join_budget + kBudget || too_big(sv.g)) {
+                        if (!carves_late) ++out.too_complex_parts;
+                        carves_late = true;
+                    }
+                    sv.cells.clear();
+                    sv.failed = false;
+                    if (!carves_late) build_part(sv, hollow_faces[hp], lo, hi, 0, variant, &p);
+                    if (carves_late || sv.failed || sv.missed) {
+                        one.clear();
+                        one.push_back(std::move(p));
+                        if (!carves_late) subtract_part(hp, one);
+                        for (Polytope& q : one) done.push_back(std::move(q));
+                        continue;
+                    }
+                    carves[hp] = true;
+                    for (Polytope& q : sv.cells) done.push_back(std::move(q));
+                }
+                pieces.swap(done);
+            }
+            for (Polytope& p : pieces) carved.push_back(std::move(p));
+        }
+        sv.failed = false;
+        sv.cells.clear();
+        for (Polytope& c : solid) {
+            if (variant.carve) break;
             pieces.clear();
             piece_box.clear();
             piece_box.push_back(bounds_of(sv.g, c));
@@ -1187,13 +1265,23 @@ std::vector<Polytope> decompose(Solver& sv, std::span<const Prepared> prepared, 
 // The ways of cutting an object tried in turn, the first alone on an object
 // that takes much work: upright folds and balanced splits, which suit
 // curved surfaces; level folds, which suit arches; splits by the fewest
-// fragments cut, which suit blocks with pits and steps; and, last, the same
-// with planes through pairs of parallel reflex edges, which suit outlines
-// drawn out into prisms (mouldings, letters, trims).
+// fragments cut, which suit blocks with pits and steps; then the same with
+// planes through pairs of parallel reflex edges, which suit outlines drawn
+// out into prisms (mouldings, letters, trims); and, last, with the hollows
+// carved by their faces (each tried only where the first of its kind finds
+// such planes, or hollows).
 constexpr Variant kVariants[] = {
-    {Lean::upright, 0, true},        {Lean::level, 2, true},        {Lean::upright, 0, false},
-    {Lean::level, 0, false},         {Lean::upright, 1, true},      {Lean::upright, 0, true, true},
-    {Lean::upright, 0, false, true}, {Lean::level, 0, false, true},
+    {Lean::upright, 0, true},
+    {Lean::level, 2, true},
+    {Lean::upright, 0, false},
+    {Lean::level, 0, false},
+    {Lean::upright, 1, true},
+    {Lean::upright, 0, true, true},
+    {Lean::upright, 0, false, true},
+    {Lean::level, 0, false, true},
+    {Lean::upright, 0, true, false, true},
+    {Lean::upright, 0, false, false, true},
+    {Lean::level, 0, false, false, true},
 };
 // Side tests past which no further way is tried (about a tenth of a
 // second): the first way's count foretells each other's, so a way runs
@@ -1252,16 +1340,18 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
     std::uint64_t spent = 0;
     // The ways through pairs of reflex edges are tried only while the
     // first of them finds such planes: without, each repeats a way before.
-    bool pairs_found = true;
+    bool pairs_found = true, hollows_found = true;
     for (std::size_t v = 1; v < std::size(kVariants); ++v) {
         if (spent + sv.g.tests > kSearch) break;
-        if (kVariants[v].pairs && !pairs_found) break;
+        if ((kVariants[v].pairs && !pairs_found) || (kVariants[v].carve && !hollows_found))
+            continue;
         Solver other;
         Built other_counts;
         std::vector<Polytope> cells =
             decompose(other, prepared, parts, lo, hi, kVariants[v], other_counts);
         spent += other.g.tests;
         if (kVariants[v].pairs) pairs_found = other.pair_planes > 0;
+        if (kVariants[v].carve) hollows_found = other.hollow_parts > 0;
         const Score score = score_of(other.g, cells, other_counts);
         if (score < kept) {
             kept = score;
