@@ -323,6 +323,7 @@ std::vector<Row> rows() {
         {"touching_cubes_other_diagonal", solids::touching_cubes_other_diagonal()},
         {"offset_touching_cubes", solids::offset_touching_cubes()},
         {"hollow_box", solids::hollow_box()},
+        {"hollow_l", solids::hollow_l()},
         {"doorway", solids::doorway()},
         {"cup", solids::cup()},
         {"torus", solids::torus_96_32()},

@@ -306,6 +306,12 @@ inline Mesh hollow_box() {
     return joined(box({0, 0, 0}, {96, 96, 96}), inside_out(box({32, 32, 32}, {64, 64, 64}, 11)));
 }
 
+// The L-shaped prism with a hollow box in its long arm: one of its pieces
+// meets the hollow, the other does not.
+inline Mesh hollow_l() {
+    return joined(l_prism(), inside_out(box({48, 8, 8}, {88, 24, 24}, 11)));
+}
+
 // A wall 192 wide, 160 high and 16 thick; a doorway 96 wide through it from
 // the floor, straight up for 80, under a half of a 16-sided polygon of
 // radius 48 (corners rounded). Centred on x = 0, standing on z = 0, from

@@ -311,6 +311,7 @@ TEST(Solids, MeshesAreClosedFaceOutAndHoldWhatTheyShould) {
         {"touching cubes", solids::touching_cubes(), 2 * 64 * 64 * 64},
         {"offset touching cubes", solids::offset_touching_cubes(), 2 * 64 * 64 * 64},
         {"hollow box", solids::hollow_box(), 96 * 96 * 96 - 32 * 32 * 32},
+        {"hollow l", solids::hollow_l(), (96 * 32 + 32 * 64) * 32 - 40 * 16 * 16},
         {"cup", solids::cup(), 96 * 96 * 64 - 64 * 64 * 48},
         {"doorway", solids::doorway(), 0},
         {"torus", solids::torus_96_32(), 0},
@@ -438,6 +439,9 @@ const Row kRows[] = {
      .brushes = 6,
      .at_most = true,
      .inside_out_parts = -1},
+    // A hollow in one of an L's two pieces, which the other misses: CGAL
+    // has 7 pieces.
+    {.name = "hollow_l", .mesh = solids::hollow_l, .brushes = 7, .at_most = true},
     // At most the pieces of CGAL's exact convex decomposition of the same
     // mesh, as bench/solid_reference counts them.
     {.name = "doorway", .mesh = solids::doorway, .brushes = 11, .at_most = true},
