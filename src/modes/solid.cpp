@@ -1268,20 +1268,13 @@ std::vector<Polytope> decompose(Solver& sv, std::span<const Prepared> prepared, 
 // fragments cut, which suit blocks with pits and steps; then the same with
 // planes through pairs of parallel reflex edges, which suit outlines drawn
 // out into prisms (mouldings, letters, trims); and, last, with the hollows
-// carved by their faces (each tried only where the first of its kind finds
-// such planes, or hollows).
+// carved by their faces. The second way through pairs runs only where the
+// first finds such planes, and the carving only on an object with hollows.
 constexpr Variant kVariants[] = {
-    {Lean::upright, 0, true},
-    {Lean::level, 2, true},
-    {Lean::upright, 0, false},
-    {Lean::level, 0, false},
-    {Lean::upright, 1, true},
-    {Lean::upright, 0, true, true},
-    {Lean::upright, 0, false, true},
-    {Lean::level, 0, false, true},
-    {Lean::upright, 0, true, false, true},
-    {Lean::upright, 0, false, false, true},
-    {Lean::level, 0, false, false, true},
+    {Lean::upright, 0, true},        {Lean::level, 2, true},
+    {Lean::upright, 0, false},       {Lean::level, 0, false},
+    {Lean::upright, 1, true},        {Lean::upright, 0, true, true},
+    {Lean::upright, 0, false, true}, {Lean::upright, 0, true, false, true},
 };
 // Side tests past which no further way is tried (about a tenth of a
 // second): the first way's count foretells each other's, so a way runs
