@@ -1332,8 +1332,9 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
     Score kept = score_of(sv.g, solid, counts);
     std::uint64_t spent = 0;
     // The ways through pairs of reflex edges are tried only while the
-    // first of them finds such planes: without, each repeats a way before.
-    bool pairs_found = true, hollows_found = true;
+    // first of them finds such planes, and the carving only where the
+    // object has hollows: without, each repeats a way before.
+    bool pairs_found = true, hollows_found = sv.hollow_parts > 0;
     for (std::size_t v = 1; v < std::size(kVariants); ++v) {
         if (spent + sv.g.tests > kSearch) break;
         if ((kVariants[v].pairs && !pairs_found) || (kVariants[v].carve && !hollows_found))
@@ -1344,7 +1345,6 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
             decompose(other, prepared, parts, lo, hi, kVariants[v], other_counts);
         spent += other.g.tests;
         if (kVariants[v].pairs) pairs_found = other.pair_planes > 0;
-        if (kVariants[v].carve) hollows_found = other.hollow_parts > 0;
         const Score score = score_of(other.g, cells, other_counts);
         if (score < kept) {
             kept = score;
