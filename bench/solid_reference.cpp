@@ -323,6 +323,7 @@ std::vector<Row> rows() {
         {"touching_cubes_other_diagonal", solids::touching_cubes_other_diagonal()},
         {"offset_touching_cubes", solids::offset_touching_cubes()},
         {"hollow_box", solids::hollow_box()},
+        {"hollow_l", solids::hollow_l()},
         {"doorway", solids::doorway()},
         {"cup", solids::cup()},
         {"torus", solids::torus_96_32()},
@@ -342,8 +343,11 @@ std::vector<Row> rows() {
     out.push_back({"closed/arcade_2_bays_2_sides", from_closed(closed::arcade(96, 2))});
     out.push_back({"closed/arcade_2_bays_8_sides", from_closed(closed::arcade(150, 8))});
     out.push_back({"closed/dents_3x3", from_closed(closed::dents(180))});
-    out.push_back({"closed/cavity_2x2", from_closed(closed::cavity(48, 0, 0)), true});
+    out.push_back({"closed/cavity_2x2", from_closed(closed::cavity(48, 0, 0))});
     out.push_back({"closed/ring", from_closed(closed::ring(256))});
+    // Objects of real models, rebuilt in whole numbers.
+    out.push_back({"real/trim", solids::trim()});
+    out.push_back({"real/wheel", solids::wheel(), true});
     return out;
 }
 

@@ -306,6 +306,12 @@ inline Mesh hollow_box() {
     return joined(box({0, 0, 0}, {96, 96, 96}), inside_out(box({32, 32, 32}, {64, 64, 64}, 11)));
 }
 
+// The L-shaped prism with a hollow box in its long arm: one of its pieces
+// meets the hollow, the other does not.
+inline Mesh hollow_l() {
+    return joined(l_prism(), inside_out(box({48, 8, 8}, {88, 24, 24}, 11)));
+}
+
 // A wall 192 wide, 160 high and 16 thick; a doorway 96 wide through it from
 // the floor, straight up for 80, under a half of a 16-sided polygon of
 // radius 48 (corners rounded). Centred on x = 0, standing on z = 0, from
@@ -404,6 +410,57 @@ inline Mesh carved_box() {
 // circle of radius 96 about the z axis.
 inline Mesh torus_96_32() {
     return torus({0, 0, 0}, 96, 32);
+}
+
+// A trim of a real model: a bar 28 long with bevelled wings above its
+// ends and a notch between them, drawn out 8 deep. Its reflex edges line up
+// in pairs, and one plane through each pair leaves three convex pieces.
+inline Mesh trim() {
+    return stood_up(prism({{28, 10},
+                           {30, 14},
+                           {10, 14},
+                           {6, 10},
+                           {-6, 10},
+                           {-11, 14},
+                           {-30, 14},
+                           {-28, 10},
+                           {-14, 6},
+                           {-14, 0},
+                           {14, 0},
+                           {14, 6}},
+                          0, 8));
+}
+
+// A wheel of a real model about the x axis, 16 segments round, its corners
+// rounded to whole numbers: a tyre of rings (x, radius) from x = 0, its
+// closed end a flat cap, its open end turned in to a dished hub of radius
+// `hub`, `depth` deep, and the hub's flat floor. Rounding leaves shallow
+// reflex folds all over the tyre besides the dish's.
+inline Mesh wheel() {
+    constexpr int around = 16;
+    const double pi = std::acos(-1.0);
+    const double ring[][2] = {{0, 58.5}, {12, 70}, {50, 77}, {89, 70}, {101, 58.5}};
+    constexpr double kHubX = 94, kHub = 52;
+    constexpr double cy = -99.4, cz = -221.3;
+    Mesh m;
+    auto at = [&](double x, double r, int k) {
+        const double a = 2 * pi * (k % around) / around + 0.2;
+        return m.rounded(x, cy + r * std::cos(a), cz + r * std::sin(a));
+    };
+    const std::uint32_t near_centre = m.rounded(0, cy, cz), hub_centre = m.rounded(kHubX, cy, cz);
+    const std::size_t rings = std::size(ring);
+    for (int k = 0; k < around; ++k) {
+        m.tri(near_centre, at(0, ring[0][1], k + 1), at(0, ring[0][1], k), 1);
+        for (std::size_t j = 0; j + 1 < rings; ++j)
+            m.quad(at(ring[j][0], ring[j][1], k), at(ring[j][0], ring[j][1], k + 1),
+                   at(ring[j + 1][0], ring[j + 1][1], k + 1), at(ring[j + 1][0], ring[j + 1][1], k),
+                   2);
+        const double rim_x = ring[rings - 1][0], rim = ring[rings - 1][1];
+        m.quad(at(rim_x, rim, k), at(rim_x, rim, k + 1), at(kHubX, kHub, k + 1), at(kHubX, kHub, k),
+               3);
+        m.tri(hub_centre, at(kHubX, kHub, k), at(kHubX, kHub, k + 1), 4);
+    }
+    return m;
 }
 
 // Two 64 cubes side by side, the side they share split along its other

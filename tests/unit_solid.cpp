@@ -311,10 +311,13 @@ TEST(Solids, MeshesAreClosedFaceOutAndHoldWhatTheyShould) {
         {"touching cubes", solids::touching_cubes(), 2 * 64 * 64 * 64},
         {"offset touching cubes", solids::offset_touching_cubes(), 2 * 64 * 64 * 64},
         {"hollow box", solids::hollow_box(), 96 * 96 * 96 - 32 * 32 * 32},
+        {"hollow l", solids::hollow_l(), (96 * 32 + 32 * 64) * 32 - 40 * 16 * 16},
         {"cup", solids::cup(), 96 * 96 * 64 - 64 * 64 * 48},
         {"doorway", solids::doorway(), 0},
         {"torus", solids::torus_96_32(), 0},
         {"carved box", solids::carved_box(), 0},
+        {"trim", solids::trim(), 502 * 8},
+        {"wheel", solids::wheel(), 0},
     };
     for (const Row& r : rows) {
         std::vector<Face> faces = r.mesh.faces();
@@ -436,6 +439,9 @@ const Row kRows[] = {
      .brushes = 6,
      .at_most = true,
      .inside_out_parts = -1},
+    // A hollow in one of an L's two pieces, which the other misses: CGAL
+    // has 7 pieces.
+    {.name = "hollow_l", .mesh = solids::hollow_l, .brushes = 7, .at_most = true},
     // At most the pieces of CGAL's exact convex decomposition of the same
     // mesh, as bench/solid_reference counts them.
     {.name = "doorway", .mesh = solids::doorway, .brushes = 11, .at_most = true},
@@ -448,9 +454,14 @@ const Row kRows[] = {
     {.name = "pointed_arcade", .mesh = pointed_arcade, .brushes = 8, .at_most = true},
     {.name = "round_arcade", .mesh = round_arcade, .brushes = 17, .at_most = true},
     {.name = "dents_3x3", .mesh = dents_3x3, .brushes = 24, .at_most = true},
-    // A box round a hollow sphere of 48 faces facing in: one brush more
-    // than CGAL's 44 pieces.
-    {.name = "cavity_2x2", .mesh = cavity_2x2, .brushes = 45, .at_most = true},
+    // A box round a hollow sphere of 48 faces facing in, carved by the
+    // sphere's faces: 36 brushes, where CGAL has 44 pieces.
+    {.name = "cavity_2x2", .mesh = cavity_2x2, .brushes = 36, .at_most = true},
+    // Objects of real models. The trim takes one plane through each pair
+    // of reflex edges that line up: three brushes, where CGAL has 4. The
+    // wheel's shallow folds all round take more than CGAL's 38 pieces.
+    {.name = "trim", .mesh = solids::trim, .brushes = 3},
+    {.name = "wheel", .mesh = solids::wheel, .brushes = 58, .at_most = true},
     // Parts left out: nothing of them comes out, the closed cube beside one
     // does.
     {.name = "flipped_face",

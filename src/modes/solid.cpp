@@ -85,6 +85,9 @@ struct Solver {
     std::vector<Polytope> cells;          // cells of the part being built
     bool failed = false;                  // a split went wrong, or the budget ran out
     std::uint64_t budget = 0;
+    std::uint32_t pair_planes = 0;  // planes made through two reflex edges
+    bool missed = false;            // build_part within a polytope that no face meets
+    std::uint32_t hollow_parts = 0; // parts facing in
 
     bool over() {
         if (g.tests > budget || too_big(g)) failed = true;
@@ -206,6 +209,10 @@ constexpr double kShallowFold = 60.0;
 struct Fold {
     std::uint32_t side;  // the plane across the fold
     std::uint32_t other; // the face on the other side of it
+    // A plane through two parallel reflex edges: the faces of the other
+    // edge, which must be in the cell too (kNone for a plane of one edge).
+    std::uint32_t far[2] = {kNone, kNone};
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 };
 
 // The shallow reflex folds of the part: for each, a plane through the fold's
@@ -213,8 +220,9 @@ struct Fold {
 // points, with one face strictly on either side of it.
 enum class Lean : std::uint8_t { upright, across, between, level };
 
-void find_folds(Solver& sv, std::span<const std::uint32_t> part, Lean lean,
-                std::vector<std::vector<Fold>>& folds) {
+// The planes through two edges are the sides from the one returned on.
+std::uint32_t find_folds(Solver& sv, std::span<const std::uint32_t> part, Lean lean, bool pairs,
+                         std::vector<std::vector<Fold>>& folds) {
     struct E {
         I3 a, b;
         std::uint32_t face;
@@ -232,6 +240,14 @@ void find_folds(Solver& sv, std::span<const std::uint32_t> part, Lean lean,
     });
     const double shallow = std::cos(kShallowFold * 3.14159265358979323846 / 180.0);
     constexpr double reach = 64.0; // how far the third point lies from the edge
+    // The reflex edges: ends, the corner of each face off the edge, and
+    // the two faces.
+    struct Reflex {
+        I3 a, b, dir;
+        HPoint fx, gy;
+        std::uint32_t f, g;
+    };
+    std::vector<Reflex> reflex;
     for (std::size_t i = 0; i + 1 < edges.size();) {
         std::size_t e = i;
         while (e < edges.size() && edges[e].a == edges[i].a && edges[e].b == edges[i].b) ++e;
@@ -245,6 +261,14 @@ void find_folds(Solver& sv, std::span<const std::uint32_t> part, Lean lean,
             const HPoint fx = whole_point(f.c[x.k]), gy = whole_point(g.c[y.k]);
             const Vec3 nf = to_vec(f.n) * (1.0 / length(to_vec(f.n)));
             const Vec3 ng = to_vec(g.n) * (1.0 / length(to_vec(g.n)));
+            if (pairs && side(gy, pf) > 0 && side(fx, pg) > 0) {
+                // The direction in lowest terms, pointing up the axes.
+                I3 d = x.b - x.a;
+                std::int64_t k =
+                    std::gcd(std::gcd(std::llabs(d[0]), std::llabs(d[1])), std::llabs(d[2]));
+                for (std::int64_t& c : d) c /= k;
+                reflex.push_back({x.a, x.b, d, fx, gy, x.face, y.face});
+            }
             if (side(gy, pf) > 0 && side(fx, pg) > 0 && dot(nf, ng) > shallow) {
                 // The plane holds the fold's edge and a direction off it:
                 // upright first (brushes with upright sides are what maps are
@@ -288,6 +312,34 @@ void find_folds(Solver& sv, std::span<const std::uint32_t> part, Lean lean,
         }
         i = e;
     }
+    // Planes through two parallel reflex edges that part the two faces of
+    // each: one cut that settles both, as the steps of a prism's outline
+    // often line up. Only among a few edges of one direction.
+    constexpr std::size_t kPairGroup = 48;
+    const auto first_pair = static_cast<std::uint32_t>(sv.g.sides.size());
+    std::sort(reflex.begin(), reflex.end(), [](const Reflex& x, const Reflex& y) {
+        return std::tie(x.dir, x.a, x.b) < std::tie(y.dir, y.a, y.b);
+    });
+    for (std::size_t i = 0; i < reflex.size();) {
+        std::size_t e = i;
+        while (e < reflex.size() && reflex[e].dir == reflex[i].dir) ++e;
+        for (std::size_t p = i; p < e && e - i <= kPairGroup; ++p)
+            for (std::size_t q = p + 1; q < e; ++q) {
+                const Reflex& x = reflex[p];
+                const Reflex& y = reflex[q];
+                if (is_zero(plane_normal(x.a, x.b, y.a))) continue; // on one line
+                const HPlane t = plane_through(x.a, x.b, y.a);
+                if (side(x.fx, t) * side(x.gy, t) >= 0 || side(y.fx, t) * side(y.gy, t) >= 0)
+                    continue;
+                const Prepared& f = sv.faces[x.f];
+                const std::uint32_t s = sv.g.add_side({t, {x.a, x.b, y.a}, f.texture, false});
+                ++sv.pair_planes;
+                folds[x.f].push_back({s, x.g, {y.f, y.g}});
+                folds[x.g].push_back({s, x.f, {y.f, y.g}});
+            }
+        i = e;
+    }
+    return first_pair;
 }
 
 bool thin(const Geometry& g, const Polytope& p);
@@ -305,16 +357,21 @@ struct Variant {
     Lean lean;
     int offset;
     bool balance;
+    bool pairs = false; // planes through pairs of parallel reflex edges too
+    bool carve = false; // hollows carved by their faces, not by their cells
 };
 
 // The cells of one closed part that lie inside it.
+// With `within`, the cells of that polytope behind the part's faces: the
+// faces are clipped to it, and what lies in front of them is left out.
 void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, const I3& hi,
-                int attempt, const Variant& variant) {
+                int attempt, const Variant& variant, const Polytope* within = nullptr) {
     std::vector<std::vector<Fold>> folds(sv.faces.size());
     // Each attempt leans the folds' planes a little differently and tries
     // other faces first.
     const Lean leans[] = {Lean::upright, Lean::across, Lean::between};
-    find_folds(sv, part, attempt == 0 ? variant.lean : leans[attempt % 3], folds);
+    const std::uint32_t first_pair = find_folds(
+        sv, part, attempt == 0 ? variant.lean : leans[attempt % 3], variant.pairs, folds);
     const auto start = static_cast<std::size_t>(variant.offset + attempt);
     std::vector<std::uint32_t> present(sv.faces.size(), 0);
     std::uint32_t visit = 0;
@@ -326,6 +383,30 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
     std::vector<std::int8_t> signs;
     std::vector<double> offset;
     Fragment b, fr;
+    if (within != nullptr) {
+        // What of each face lies in the polytope: a face in one of its
+        // sides stays where it faces into the polytope.
+        stack[0].cell = *within;
+        std::vector<Fragment> kept;
+        for (const Polytope::Face& wall : within->faces) {
+            const HPlane& h = sv.g.sides[wall.side].plane;
+            kept.clear();
+            for (Fragment& f : stack[0].frags) {
+                const int c = classify(sv, f, h, signs);
+                if (c == -1 || (c == 0 && sv.g.sides[f.side].plane == flipped(h)))
+                    kept.push_back(std::move(f));
+                if (c == 2) {
+                    split_fragment(f, sv.g.sides[f.side].plane, h, signs, b, fr);
+                    kept.push_back(b);
+                }
+            }
+            stack[0].frags.swap(kept);
+        }
+        // The faces miss the polytope: it lies wholly on one side of them,
+        // which the caller finds out.
+        sv.missed = stack[0].frags.empty();
+        if (sv.missed) return;
+    }
     while (!stack.empty() && !sv.over()) {
         Node node = std::move(stack.back());
         stack.pop_back();
@@ -344,7 +425,9 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
             std::vector<std::uint32_t> live;
             for (const Fragment& f : node.frags)
                 for (const Fold& fold : folds[f.face])
-                    if (present[fold.other] == visit && f.face < fold.other)
+                    if (present[fold.other] == visit && f.face < fold.other &&
+                        (fold.far[0] == Fold::kNone ||
+                         (present[fold.far[0]] == visit && present[fold.far[1]] == visit)))
                         live.push_back(fold.side);
             std::sort(live.begin(), live.end());
             live.erase(std::unique(live.begin(), live.end()), live.end());
@@ -355,7 +438,8 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
         // Counts of each candidate: in front, behind, across.
         std::vector<std::uint32_t> hull;
         // Real splitters, best first: (rank, side, fragments reaching the front).
-        std::vector<std::pair<std::tuple<long, bool, long>, std::pair<std::uint32_t, bool>>> ranked;
+        std::vector<std::pair<std::tuple<long, bool, bool, long>, std::pair<std::uint32_t, bool>>>
+            ranked;
         // Per ranked plane: fragments in it that face the other way (a wall
         // where two solids of the part meet), whose cell behind lies in
         // front of the plane.
@@ -405,11 +489,12 @@ void build_part(Solver& sv, std::span<const std::uint32_t> part, const I3& lo, c
             }
             if (is_fold && (front == 0 || back == 0)) continue;
             // A plane that passes fewest corners closely goes first, then a
-            // fold's plane before a face's, then the fewest fragments cut and
+            // fold's plane before a face's (one through two folds first),
+            // then the fewest fragments cut and
             // (where the way of cutting balances) the most even split.
             const long score = variant.balance ? 8 * across + std::labs(front - back) : across;
-            ranked.push_back(
-                {std::make_tuple(near, !is_fold, score), {s, front + across + opposite > 0}});
+            ranked.push_back({std::make_tuple(near, !is_fold, is_fold && s < first_pair, score),
+                              {s, front + across + opposite > 0}});
             facing_back.push_back({s, opposite});
         }
         if (sv.over()) return;
@@ -956,6 +1041,7 @@ std::vector<Polytope> decompose(Solver& sv, std::span<const Prepared> prepared, 
     std::vector<Polytope> hollows;          // cells enclosed by parts facing in
     std::vector<std::uint32_t> hollow_part; // per hollow cell: which hollow part
     std::uint32_t hollow_parts = 0;
+    std::vector<std::vector<std::uint32_t>> hollow_faces; // per hollow part
     // Joining and carving have a budget of their own.
     const std::uint64_t join_budget = kBudget + kBudget;
     bool joins_late = false;
@@ -1061,7 +1147,9 @@ std::vector<Polytope> decompose(Solver& sv, std::span<const Prepared> prepared, 
                 hollows.push_back(std::move(c));
                 hollow_part.push_back(hollow_parts);
             }
+            hollow_faces.emplace_back(fs.begin(), fs.end());
             ++hollow_parts;
+            ++sv.hollow_parts;
             continue;
         }
         // Join: a new cell keeps only what no earlier cell holds. Each
@@ -1101,7 +1189,53 @@ std::vector<Polytope> decompose(Solver& sv, std::span<const Prepared> prepared, 
         // The bounds of each hollow cell and of each piece, worked out once.
         std::vector<Bounds> hollow_box, piece_box, next_box;
         for (const Polytope& h : hollows) hollow_box.push_back(bounds_of(sv.g, h));
+        // Takes hollow part `hp` out of `in` by its cells.
+        const auto subtract_part = [&](std::uint32_t hp, std::vector<Polytope>& in) {
+            piece_box.clear();
+            for (const Polytope& p : in) piece_box.push_back(bounds_of(sv.g, p));
+            for (std::size_t h = 0; h < hollows.size(); ++h)
+                if (hollow_part[h] == hp && subtract_from_pieces(sv, in, piece_box, hollows[h],
+                                                                 hollow_box[h], next, next_box))
+                    carves[hp] = true;
+        };
+        // Or, one hollow part after another, each piece cut by the hollow's
+        // faces themselves, as a part is cut from its box: no cuts between
+        // the hollow's own cells. A piece that the faces miss, or that
+        // fails, is carved by the cells.
+        std::vector<Polytope> one, done;
+        sv.budget = join_budget + kBudget;
         for (Polytope& c : solid) {
+            if (!variant.carve) break;
+            pieces.clear();
+            pieces.push_back(std::move(c));
+            for (std::uint32_t hp = 0; hp < hollow_parts && !carves_late; ++hp) {
+                done.clear();
+                for (Polytope& p : pieces) {
+                    if (sv.g.tests > join_budget + kBudget || too_big(sv.g)) {
+                        if (!carves_late) ++out.too_complex_parts;
+                        carves_late = true;
+                    }
+                    sv.cells.clear();
+                    sv.failed = false;
+                    if (!carves_late) build_part(sv, hollow_faces[hp], lo, hi, 0, variant, &p);
+                    if (carves_late || sv.failed || sv.missed) {
+                        one.clear();
+                        one.push_back(std::move(p));
+                        if (!carves_late) subtract_part(hp, one);
+                        for (Polytope& q : one) done.push_back(std::move(q));
+                        continue;
+                    }
+                    carves[hp] = true;
+                    for (Polytope& q : sv.cells) done.push_back(std::move(q));
+                }
+                pieces.swap(done);
+            }
+            for (Polytope& p : pieces) carved.push_back(std::move(p));
+        }
+        sv.failed = false;
+        sv.cells.clear();
+        for (Polytope& c : solid) {
+            if (variant.carve) break;
             pieces.clear();
             piece_box.clear();
             piece_box.push_back(bounds_of(sv.g, c));
@@ -1130,11 +1264,17 @@ std::vector<Polytope> decompose(Solver& sv, std::span<const Prepared> prepared, 
 
 // The ways of cutting an object tried in turn, the first alone on an object
 // that takes much work: upright folds and balanced splits, which suit
-// curved surfaces; level folds, which suit arches; and splits by the fewest
-// fragments cut, which suit blocks with pits and steps.
+// curved surfaces; level folds, which suit arches; splits by the fewest
+// fragments cut, which suit blocks with pits and steps; then the same with
+// planes through pairs of parallel reflex edges, which suit outlines drawn
+// out into prisms (mouldings, letters, trims); and, last, with the hollows
+// carved by their faces. The second way through pairs runs only where the
+// first finds such planes, and the carving only on an object with hollows.
 constexpr Variant kVariants[] = {
-    {Lean::upright, 0, true}, {Lean::level, 2, true},   {Lean::upright, 0, false},
-    {Lean::level, 0, false},  {Lean::upright, 1, true},
+    {Lean::upright, 0, true},        {Lean::level, 2, true},
+    {Lean::upright, 0, false},       {Lean::level, 0, false},
+    {Lean::upright, 1, true},        {Lean::upright, 0, true, true},
+    {Lean::upright, 0, false, true}, {Lean::upright, 0, true, false, true},
 };
 // Side tests past which no further way is tried (about a tenth of a
 // second): the first way's count foretells each other's, so a way runs
@@ -1191,13 +1331,20 @@ void build_solid(std::span<const Face> faces, Built& out, CheckScratch& s) {
     std::vector<Polytope> solid = decompose(sv, prepared, parts, lo, hi, kVariants[0], counts);
     Score kept = score_of(sv.g, solid, counts);
     std::uint64_t spent = 0;
+    // The ways through pairs of reflex edges are tried only while the
+    // first of them finds such planes, and the carving only where the
+    // object has hollows: without, each repeats a way before.
+    bool pairs_found = true, hollows_found = sv.hollow_parts > 0;
     for (std::size_t v = 1; v < std::size(kVariants); ++v) {
         if (spent + sv.g.tests > kSearch) break;
+        if ((kVariants[v].pairs && !pairs_found) || (kVariants[v].carve && !hollows_found))
+            continue;
         Solver other;
         Built other_counts;
         std::vector<Polytope> cells =
             decompose(other, prepared, parts, lo, hi, kVariants[v], other_counts);
         spent += other.g.tests;
+        if (kVariants[v].pairs) pairs_found = other.pair_planes > 0;
         const Score score = score_of(other.g, cells, other_counts);
         if (score < kept) {
             kept = score;
