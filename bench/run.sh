@@ -39,55 +39,14 @@ set -euo pipefail
 # EPOCHREALTIME and awk's numbers with a decimal point.
 export LC_ALL=C
 
-repo=$(cd "$(dirname "$0")/.." && pwd)
-build="$repo/build/release"
-runs=""
-scale=1
-strict=0
-keep=0
-compares=()
-
-die() {
-    echo "bench: $*" >&2
-    exit 1
-}
-
-while [ $# -gt 0 ]; do
-    case "$1" in
-    --build) build=$2; shift 2 ;;
-    --runs) runs=$2; shift 2 ;;
-    --scale) scale=$2; shift 2 ;;
-    --tiny) scale=0.01; [ -n "$runs" ] || runs=3; shift ;;
-    --compare) compares+=("$(realpath "$2")"); shift 2 ;;
-    --strict) strict=1; shift ;;
-    --keep) keep=1; shift ;;
-    -h | --help) sed -n '2,/^set -e/{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
-    *) die "unknown argument $1 (see --help)" ;;
-    esac
-done
-[ -n "$runs" ] || runs=7
-[[ "$runs" =~ ^[1-9][0-9]*$ ]] || die "--runs needs a positive number"
-
-build=$(realpath "$build")
-brennik="$build/brennik"
-gen="$build/bench_gen"
-[ -x "$brennik" ] || die "no brennik in $build (build it with -DCMAKE_BUILD_TYPE=Release)"
-[ -x "$gen" ] || die "no bench_gen in $build"
-for c in "${compares[@]}"; do [ -x "$c" ] || die "cannot run $c"; done
+bench_tiny_scale=0.01
+bench_takes_scale=1
+bench_work=brennik-bench
+. "$(dirname "$0")/common.sh"
+bench_args "$@"
 lib3ds=""
 [ -x "$build/lib3ds_load" ] && lib3ds="$build/lib3ds_load"
 assimp=$(command -v assimp || true)
-hyperfine=$(command -v hyperfine || true)
-gnutime=""
-[ -x /usr/bin/time ] && /usr/bin/time -f %M true >/dev/null 2>&1 && gnutime=/usr/bin/time
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/brennik-bench.XXXXXX")
-if [ "$keep" = 1 ]; then
-    trap 'echo "bench: files kept in $work"' EXIT
-else
-    trap 'rm -rf "$work"' EXIT
-fi
-cd "$work"
 
 # The full run holds 408 MB of scenes and, for the largest scene, up to
 # three copies of its 0.5 GB of output (brennik's, the floor's, a
