@@ -1202,57 +1202,58 @@ std::vector<Polytope> decompose(Solver& sv, std::span<const Prepared> prepared, 
         // faces themselves, as a part is cut from its box: no cuts between
         // the hollow's own cells. A piece that the faces miss, or that
         // fails, is carved by the cells.
-        std::vector<Polytope> one, done;
-        sv.budget = join_budget + kBudget;
-        for (Polytope& c : solid) {
-            if (!variant.carve) break;
-            pieces.clear();
-            pieces.push_back(std::move(c));
-            for (std::uint32_t hp = 0; hp < hollow_parts && !carves_late; ++hp) {
-                done.clear();
-                for (Polytope& p : pieces) {
+        if (variant.carve) {
+            std::vector<Polytope> one, done;
+            sv.budget = join_budget + kBudget;
+            for (Polytope& c : solid) {
+                pieces.clear();
+                pieces.push_back(std::move(c));
+                for (std::uint32_t hp = 0; hp < hollow_parts && !carves_late; ++hp) {
+                    done.clear();
+                    for (Polytope& p : pieces) {
+                        if (sv.g.tests > join_budget + kBudget || too_big(sv.g)) {
+                            if (!carves_late) ++out.too_complex_parts;
+                            carves_late = true;
+                        }
+                        sv.cells.clear();
+                        sv.failed = false;
+                        if (!carves_late) build_part(sv, hollow_faces[hp], lo, hi, 0, variant, &p);
+                        if (carves_late || sv.failed || sv.missed) {
+                            one.clear();
+                            one.push_back(std::move(p));
+                            if (!carves_late) subtract_part(hp, one);
+                            for (Polytope& q : one) done.push_back(std::move(q));
+                            continue;
+                        }
+                        carves[hp] = true;
+                        for (Polytope& q : sv.cells) done.push_back(std::move(q));
+                    }
+                    pieces.swap(done);
+                }
+                for (Polytope& p : pieces) carved.push_back(std::move(p));
+            }
+        } else {
+            for (Polytope& c : solid) {
+                pieces.clear();
+                piece_box.clear();
+                piece_box.push_back(bounds_of(sv.g, c));
+                pieces.push_back(std::move(c));
+                for (std::size_t h = 0; h < hollows.size(); ++h) {
                     if (sv.g.tests > join_budget + kBudget || too_big(sv.g)) {
+                        // Out of time: the hollows not yet carved are left out.
                         if (!carves_late) ++out.too_complex_parts;
                         carves_late = true;
+                        break;
                     }
-                    sv.cells.clear();
-                    sv.failed = false;
-                    if (!carves_late) build_part(sv, hollow_faces[hp], lo, hi, 0, variant, &p);
-                    if (carves_late || sv.failed || sv.missed) {
-                        one.clear();
-                        one.push_back(std::move(p));
-                        if (!carves_late) subtract_part(hp, one);
-                        for (Polytope& q : one) done.push_back(std::move(q));
-                        continue;
-                    }
-                    carves[hp] = true;
-                    for (Polytope& q : sv.cells) done.push_back(std::move(q));
+                    if (subtract_from_pieces(sv, pieces, piece_box, hollows[h], hollow_box[h], next,
+                                             next_box))
+                        carves[hollow_part[h]] = true;
                 }
-                pieces.swap(done);
+                for (Polytope& p : pieces) carved.push_back(std::move(p));
             }
-            for (Polytope& p : pieces) carved.push_back(std::move(p));
         }
         sv.failed = false;
         sv.cells.clear();
-        for (Polytope& c : solid) {
-            if (variant.carve) break;
-            pieces.clear();
-            piece_box.clear();
-            piece_box.push_back(bounds_of(sv.g, c));
-            pieces.push_back(std::move(c));
-            for (std::size_t h = 0; h < hollows.size(); ++h) {
-                if (sv.g.tests > join_budget + kBudget || too_big(sv.g)) {
-                    // Out of time: the hollows not yet carved are left out.
-                    if (!carves_late) ++out.too_complex_parts;
-                    carves_late = true;
-                    break;
-                }
-                if (subtract_from_pieces(sv, pieces, piece_box, hollows[h], hollow_box[h], next,
-                                         next_box))
-                    carves[hollow_part[h]] = true;
-            }
-            for (Polytope& p : pieces) carved.push_back(std::move(p));
-        }
         solid.swap(carved);
         if (!carves_late)
             for (bool c : carves) out.inside_out_parts += c ? 0 : 1;
